@@ -1,0 +1,69 @@
+#include "support/ui/UiServices.h"
+
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+TMsgResult TDesktopUiServices::Message(QWidget* parent, const QString& title, const QString& text,
+                                       TMsgIcon icon, TMsgButtons buttons) {
+    QMessageBox box(parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    switch (icon) {
+    case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case TMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case TMsgIcon::Error: box.setIcon(QMessageBox::Critical); break;
+    case TMsgIcon::Warning: box.setIcon(QMessageBox::Warning); break;
+    }
+    switch (buttons) {
+    case TMsgButtons::Ok: box.setStandardButtons(QMessageBox::Ok); break;
+    case TMsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    case TMsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    }
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("是(&Y)"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("否(&N)"));
+    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
+    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    switch (box.exec()) {
+    case QMessageBox::Yes: return TMsgResult::Yes;
+    case QMessageBox::No: return TMsgResult::No;
+    case QMessageBox::Cancel: return TMsgResult::Cancel;
+    default: return TMsgResult::Ok;
+    }
+}
+
+bool TDesktopUiServices::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+QString TDesktopUiServices::GetExistingDirectory(QWidget* parent, const QString& caption,
+                                                 const QString& start) {
+    return QFileDialog::getExistingDirectory(parent, caption, start);
+}
+
+QStringList TDesktopUiServices::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                                 const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, caption, dir, ToQtFileFilter(filter));
+}
+
+QString TDesktopUiServices::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                            const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, caption, dir, ToQtFileFilter(filter));
+}
+
+std::optional<QColor> TDesktopUiServices::GetColor(QWidget* parent, const QColor& initial) {
+    QColor c = QColorDialog::getColor(initial, parent);
+    if (!c.isValid()) return std::nullopt;
+    return c;
+}
+
+QString ToQtFileFilter(const QString& pipeFilter) {
+    const QStringList parts = pipeFilter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        out << QStringLiteral("%1 (%2)").arg(parts[i], patterns);
+    }
+    return out.join(QStringLiteral(";;"));
+}

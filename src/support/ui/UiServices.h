@@ -1,0 +1,46 @@
+#pragma once
+// Everything the window asks of the desktop: message boxes, dialogs, opening a page or
+// a folder. The window talks to this interface only, so tests answer instead of a user.
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+class QWidget;
+class QUrl;
+
+enum class TMsgIcon { Information, Question, Error, Warning };
+enum class TMsgButtons { Ok, YesNo, OkCancel };
+enum class TMsgResult { Ok, Cancel, Yes, No };
+
+class TUiServices {
+public:
+    virtual ~TUiServices() = default;
+    virtual TMsgResult Message(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
+                               TMsgButtons buttons = TMsgButtons::Ok) = 0;
+    // Opens a web page, a local help page or a folder with the desktop's default handler.
+    virtual bool OpenUrl(const QUrl& url) = 0;
+    virtual QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) = 0;
+    virtual QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                         const QString& filter) = 0;
+    virtual QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                                    const QString& filter) = 0;
+    virtual std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) = 0;
+};
+
+// The real desktop: Qt's message boxes and dialogs, QDesktopServices for links.
+class TDesktopUiServices : public TUiServices {
+public:
+    TMsgResult Message(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
+                       TMsgButtons buttons = TMsgButtons::Ok) override;
+    bool OpenUrl(const QUrl& url) override;
+    QString GetExistingDirectory(QWidget* parent, const QString& caption, const QString& start) override;
+    QStringList GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
+                                 const QString& filter) override;
+    QString GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
+                            const QString& filter) override;
+    std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) override;
+};
+
+// Turns a filter written as "caption|patterns|caption|patterns" into Qt's "caption (patterns);;..." form.
+QString ToQtFileFilter(const QString& pipeFilter);
