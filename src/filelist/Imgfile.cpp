@@ -1,0 +1,165 @@
+#include "filelist/Imgfile.h"
+
+#include "filelist/FileRows.h"
+#include "filelist/FolderWalk.h"
+#include "filelist/TrailingChar.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+void TImgFileList::AddFile(const QString& fullName, const QString& parentPath) {
+    FFileList.push_back(TImgFileInfo{fullName, parentPath});
+}
+
+void TImgFileList::AddFile(const TImgFileInfo& info) {
+    FFileList.push_back(info);
+}
+
+void TImgFileList::AddExclude(const QString& folder) {
+    FExcludePathList.append(folder);
+}
+
+void TImgFileList::AddAndKeepExclude(const QString& folder, const QString& keep) {
+    FExcludePathList.removeIf([&](const QString& e) { return e != keep; });
+    FExcludePathList.append(folder);
+}
+
+void TImgFileList::AddExt(const QString& pattern) {
+    FExtList.append(pattern);
+}
+
+void TImgFileList::ClearFileList() {
+    FFileList.clear();
+    FIndex = -1;
+}
+
+void TImgFileList::Clear(bool all) {
+    ClearFileList();
+    if (!all) return;
+    FExcludePathList.clear();
+    FExtList.clear();
+}
+
+void TImgFileList::Delete(int index) {
+    if (index < 0 || index >= GetFileCount()) return;
+    FFileList.erase(FFileList.begin() + index);
+    FIndex = index - 1;
+}
+
+const TImgFileInfo* TImgFileList::Current() const {
+    if (FIndex < 0 || FIndex >= GetFileCount()) return nullptr;
+    return &FFileList[static_cast<size_t>(FIndex)];
+}
+
+QString TImgFileList::GetCurFullFN() const {
+    const TImgFileInfo* cur = Current();
+    return cur ? cur->IFileName : QString();
+}
+
+QString TImgFileList::GetCurFilePath() const {
+    const QString name = GetCurFullFN();
+    return name.left(name.lastIndexOf(u'/') + 1);
+}
+
+QString TImgFileList::GetCurFileName() const {
+    const QString name = GetCurFullFN();
+    return name.mid(name.lastIndexOf(u'/') + 1);
+}
+
+QString TImgFileList::GetCurParentPath() const {
+    const TImgFileInfo* cur = Current();
+    return cur ? cur->IParentPath : QString();
+}
+
+void TImgFileList::CopyFileList(const std::vector<TImgFileInfo>& entries) {
+    // Copied first: `entries` may be this list's own.
+    std::vector<TImgFileInfo> copy = entries;
+    ClearFileList();
+    FFileList = std::move(copy);
+}
+
+bool TImgFileList::GetFileListFromDir(const QString& folder, bool inclSubDir, bool all, int dspNum,
+                                      QString& err) {
+    err.clear();
+    Clear(false);
+    int count = 0;
+    int remaining = dspNum;
+    const TWalkRules rules{false, all, inclSubDir, FExtList, FExcludePathList};
+    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules);
+}
+
+namespace {
+
+struct TListRow {
+    qint32 Id = 0;
+    QString Path;
+    QString PPath;
+    bool IsFolder = false;
+};
+
+// A folder row's path without its trailing '/', except the root folder itself.
+QString FolderText(const QString& path) {
+    return path.size() > 1 ? StripTrailingChar(path, u'/') : path;
+}
+
+} // namespace
+
+bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly,
+                                     int dspNum, int& total, QString& err) {
+    err.clear();
+    total = 0;
+    if (!countOnly) Clear(false);
+    const QString head = countOnly ? QStringLiteral("计算当前选择的图片数量时失败，原因：")
+                                   : QStringLiteral("加载图片列表时失败，原因：");
+
+    // The marked rows are read in full before any folder is walked, so the pattern
+    // queries never run while this one is still open.
+    std::vector<TListRow> rows;
+    {
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        if (!q.exec(QStringLiteral("SELECT ID, path, ppath, type FROM file WHERE IsSel <> 0 ORDER BY ID"))) {
+            err = head + q.lastError().text();
+            return false;
+        }
+        while (q.next())
+            rows.push_back(TListRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
+                                    q.value(3).toInt() != 0});
+    }
+
+    const bool limited = !countOnly && !all;
+    int remaining = dspNum;
+    for (const TListRow& row : rows) {
+        // Once the budget is spent no later row contributes, and none is even looked at:
+        // a vanished folder further down must not fail a list that is already complete.
+        if (limited && remaining <= 0) return true;
+        if (!row.IsFolder) {
+            if (countOnly) {
+                ++total;
+                continue;
+            }
+            if (!all) --remaining;
+            AddFile(row.Path, row.PPath);
+            continue;
+        }
+        if (!GetFolderExts(db, row.Id, FExtList, err)) {
+            err = head + err;
+            return false;
+        }
+        // Nothing can match without a marked pattern; a vanished folder then costs nothing.
+        if (FExtList.isEmpty()) continue;
+        const TWalkRules rules{countOnly, all, inclSubDir, FExtList, FExcludePathList};
+        if (!WalkFolder(FolderText(row.Path), FolderText(row.PPath), FFileList, 0, err, total, remaining,
+                        rules)) {
+            err = head + err;
+            return false;
+        }
+    }
+    return true;
+}
+
+int TImgFileList::GetFileCountFromDB(const QSqlDatabase& db, bool inclSubDir, QString& err) {
+    int total = 0;
+    GetFileListFromDB(db, inclSubDir, false, true, 0, total, err);
+    return total;
+}

@@ -1,0 +1,77 @@
+#pragma once
+// The ordered images of one run, of the preview strip or of the extension changer, taken
+// from the stored file list or from one folder on disk. Plain data, no threads, no signals.
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+// One image: its full file name and the base folder whose sub-folder structure the
+// output keeps.
+struct TImgFileInfo {
+    QString IFileName;
+    QString IParentPath;
+
+    bool operator==(const TImgFileInfo&) const = default;
+};
+using PImgFileInfo = TImgFileInfo*;
+
+class TImgFileList {
+  public:
+    TImgFileList() = default;
+    virtual ~TImgFileList() = default;
+    TImgFileList(const TImgFileList&) = delete;
+    TImgFileList& operator=(const TImgFileList&) = delete;
+
+    void AddFile(const QString& fullName, const QString& parentPath);
+    void AddFile(const TImgFileInfo& info);
+    void AddExclude(const QString& folder);
+    // Drops every exclusion other than `keep`, then adds `folder`.
+    void AddAndKeepExclude(const QString& folder, const QString& keep);
+    void AddExt(const QString& pattern);
+
+    void ClearFileList();
+    // Empties the entries; with `all` also the exclusions and the patterns.
+    void Clear(bool all);
+    // Removes one entry; the current position moves to the one before it.
+    void Delete(int index);
+
+    int GetFileCount() const { return static_cast<int>(FFileList.size()); }
+    void SetIndex(int index) { FIndex = index; }
+    int GetIndex() const { return FIndex; }
+
+    // The current entry's full name, its folder (with trailing '/'), its name alone and
+    // its base folder. Empty when there is no current entry.
+    QString GetCurFullFN() const;
+    QString GetCurFilePath() const;
+    QString GetCurFileName() const;
+    QString GetCurParentPath() const;
+
+    // Replaces the entries by copies of `entries`, in order.
+    void CopyFileList(const std::vector<TImgFileInfo>& entries);
+
+    const std::vector<TImgFileInfo>& Files() const { return FFileList; }
+    const QStringList& ExcludePathList() const { return FExcludePathList; }
+    const QStringList& ExtList() const { return FExtList; }
+
+    // The matching images of one folder (patterns and exclusions as set), at most
+    // `dspNum` of them unless `all`.
+    bool GetFileListFromDir(const QString& folder, bool inclSubDir, bool all, int dspNum, QString& err);
+
+    // The images of the marked rows of the stored list, in row order: file rows as they
+    // stand, folder rows walked with their marked patterns. `dspNum` is one budget for the
+    // whole list unless `all`. With `countOnly` nothing is gathered and `total` receives the
+    // number of images.
+    bool GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly, int dspNum,
+                           int& total, QString& err);
+    // The number of images the stored list holds now.
+    int GetFileCountFromDB(const QSqlDatabase& db, bool inclSubDir, QString& err);
+
+  private:
+    const TImgFileInfo* Current() const;
+
+    std::vector<TImgFileInfo> FFileList;
+    QStringList FExcludePathList;
+    QStringList FExtList;
+    int FIndex = -1;
+};
