@@ -1,0 +1,47 @@
+#pragma once
+// Simple file operations and recognising an image file by its first bytes.
+#include <QByteArray>
+#include <QString>
+
+class QIODevice;
+
+// The kind of an image file as told by its first two bytes. The numbers match the
+// output format numbers used elsewhere, so gaps (2, 6-9) are deliberate.
+enum ImageFileKind : int {
+    ikUnknown = 0, // also: no stream, or fewer than 2 bytes
+    ikJpeg = 1,    // FF D8
+    ikGif = 3,     // "GI"
+    ikBmp = 4,     // "BM"
+    ikPng = 5,     // 89 50
+    ikRiff = 10,   // "RI"
+};
+
+// Copies source to target. A missing source counts as success and copies nothing; the
+// same file named twice stays in place and counts as success. Otherwise the target's
+// folder is made with its parents and the bytes go through a temporary file in that
+// folder renamed over the target, so a failed copy never leaves a half file behind (nor
+// loses an existing target). Permissions and modification time follow the source.
+bool CopyFileForce(const QString& source, const QString& target, QString& err);
+bool CopyFileForce(const QString& source, const QString& target);
+
+// True when fileName is empty or names nothing; otherwise the result of deleting it.
+bool DeleteFileIfExists(const QString& fileName, QString& err);
+bool DeleteFileIfExists(const QString& fileName);
+
+// True when oldName names nothing; otherwise the result of the rename, which fails (and
+// leaves both files alone) when newName already exists. err carries the system's reason.
+bool MoveFileIfExists(const QString& oldName, const QString& newName, QString& err);
+bool MoveFileIfExists(const QString& oldName, const QString& newName);
+
+// Replaces stream with the whole file. A missing file gives
+// "文件【name】不存在，无法打开！"; a file that cannot be read gives the reason.
+bool LoadFileToStream(QByteArray& stream, const QString& fileName, QString& err);
+
+// The kind told by the first two bytes. A device is read from position 0 and left at
+// position 0 (a sequential device is only peeked at).
+ImageFileKind DetectImageKind(const QByteArray& stream);
+ImageFileKind DetectImageKind(QIODevice* stream);
+
+// The kind of a file by its first bytes; ikUnknown with err set when it cannot be read.
+// Only the first bytes are read, not the whole file.
+ImageFileKind GetImageFileKind(const QString& fileName, QString& err);
