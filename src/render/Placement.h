@@ -1,0 +1,44 @@
+#pragma once
+// Where the copies of a watermark bitmap go on a canvas, and how large they are.
+#include "store/AllType.h"
+#include <QImage>
+#include <QPainter>
+#include <QRectF>
+#include <random>
+#include <vector>
+
+// The one generator of random placements. Seed it once (the pipeline owns one); tests
+// pass a fixed seed.
+using TMarkRandom = std::mt19937;
+TMarkRandom MakeMarkRandom();
+
+// A rendered watermark: the bitmap (premultiplied ARGB, ready for the painter) and its
+// logical size w0 by h0; the bitmap is BitmapSide(w0) by BitmapSide(h0) pixels.
+struct TMarkBitmap {
+    QImage Image;
+    double w0 = 0, h0 = 0;
+};
+
+// The placement fields of a text or image watermark.
+struct TPlacement {
+    int Position = pmFixed;
+    int Orient = 1;
+    int OffsetX = 0, OffsetY = 0;
+    int Hpx = 0, Vpx = 0;
+    int RowN = 0, ColumnN = 0;
+};
+TPlacement FontPlacement(const TFontInfo& f);
+TPlacement ImagePlacement(const TImagesInfo& i);
+
+// Top-left corner of a fixed copy of w by h; the offsets are in canvas pixels (already
+// multiplied by the units). Anchors outside 1..9 act as 1. Nothing is clamped.
+QPointF AnchorPoint(int W, int H, int anchor, double w, double h, double offsetX, double offsetY);
+
+// The destination boxes of every copy, in drawing order. A tile step that is not
+// positive yields one copy; an unknown position mode yields none.
+std::vector<QRectF> WatermarkCopies(int W, int H, double w0, double h0, const TPlacement& p, double w,
+                                    double h, double ux, double uy, TMarkRandom& rng);
+
+// Draws the copies of the whole bitmap (source box 0, 0, w0, h0) onto the canvas.
+void PlaceWatermark(QPainter& canvas, int W, int H, const TMarkBitmap& mark, const TPlacement& p, double w,
+                    double h, double ux, double uy, TMarkRandom& rng);

@@ -1,0 +1,36 @@
+#pragma once
+// Text watermarks: the text as anti-aliased glyph outlines in a box three times its
+// size, turned, softened, with an optional offset shadow, mirrored, then placed.
+#include "render/Placement.h"
+#include "store/AllType.h"
+#include <QFont>
+#include <QPainter>
+#include <QPointF>
+
+// The font of a watermark: MarkFamily(FName) at FSize pixels with its style bits.
+QFont MarkFont(const TFontInfo& f);
+
+// The measured box of the text, lines centred on x = 0 (mX is about -mW / 2); mW already
+// includes the italic overhang when Slant is set.
+struct TTextBox {
+    double mX = 0, mY = 0, mW = 0, mH = 0;
+};
+TTextBox MeasureMarkText(const TFontInfo& f, const QFont& font);
+
+// The tripled box (tw, th), its bounds turned by the angle (bw, bh) and the text origin.
+struct TGlyphBox {
+    double tw = 0, th = 0, bw = 0, bh = 0;
+    QPointF origin;
+};
+TGlyphBox GlyphBoxOf(const TTextBox& m, int angle);
+
+// The glyph outlines of the text at the origin, turned by the angle about the box centre.
+QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox& m, const TGlyphBox& g);
+
+// The whole watermark bitmap (shadow composited over the text, mirrors applied) and its
+// logical size. Throws TRenderError when a bitmap cannot be made (e.g. an absurd size).
+// An empty text gives a null bitmap.
+TMarkBitmap BuildTextImage(const TFontInfo& f);
+
+// Renders and places one text watermark; nothing for an empty text.
+void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy, TMarkRandom& rng);
