@@ -1,0 +1,225 @@
+#include "app/IniFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+bool SameName(QStringView a, QStringView b) {
+    return a.compare(b, Qt::CaseInsensitive) == 0;
+}
+
+QString DecodeLine(QByteArrayView bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8(bytes);
+    if (!utf8.hasError()) return text;
+    QStringDecoder gb("GB18030", QStringDecoder::Flag::Stateless);
+    if (gb.isValid()) {
+        text = gb(bytes);
+        if (!gb.hasError()) return text;
+    }
+    return QString::fromLatin1(bytes.data(), bytes.size());
+}
+
+bool IsBlank(QChar c) {
+    return c.isSpace();
+}
+
+// Quotes a value whose ends would otherwise be trimmed or taken for quotes on reading.
+QString EncodeValue(QString value) {
+    value.replace(u'\r', u' ').replace(u'\n', u' ');
+    if (value.isEmpty()) return value;
+    const QChar first = value.front(), last = value.back();
+    const bool quoted = value.size() >= 2 && first == last && (first == u'"' || first == u'\'');
+    if (IsBlank(first) || IsBlank(last) || quoted) return u'"' + value + u'"';
+    return value;
+}
+
+QString DecodeValue(QStringView value) {
+    value = value.trimmed();
+    if (value.size() >= 2 && value.front() == value.back() &&
+        (value.front() == u'"' || value.front() == u'\''))
+        value = value.mid(1, value.size() - 2);
+    return value.toString();
+}
+
+} // namespace
+
+TIniFile::TLine TIniFile::ParseLine(const QString& raw) {
+    TLine line;
+    line.Raw = raw;
+    const QStringView text = QStringView(raw).trimmed();
+    if (text.isEmpty() || text.front() == u';' || text.front() == u'#') return line;
+    if (text.front() == u'[') {
+        const qsizetype close = text.indexOf(u']');
+        if (close > 0) {
+            line.Kind = TLineKind::Section;
+            line.Name = text.mid(1, close - 1).trimmed().toString();
+        }
+        return line;
+    }
+    const qsizetype eq = text.indexOf(u'=');
+    if (eq <= 0) return line;
+    const QStringView name = text.left(eq).trimmed();
+    if (name.isEmpty()) return line;
+    line.Kind = TLineKind::Key;
+    line.Name = name.toString();
+    line.Value = DecodeValue(text.mid(eq + 1));
+    return line;
+}
+
+void TIniFile::Renumber() {
+    int section = -1;
+    for (int i = 0; i < int(FLines.size()); ++i) {
+        if (FLines[i].Kind == TLineKind::Section) section = i;
+        FLines[i].Section = section;
+    }
+}
+
+void TIniFile::SetContent(const QByteArray& bytes) {
+    FLines.clear();
+    QByteArrayView rest(bytes);
+    FBom = rest.startsWith("\xEF\xBB\xBF");
+    if (FBom) rest = rest.sliced(3);
+    FCrLf = false;
+    bool firstEnd = true;
+    while (!rest.isEmpty()) {
+        qsizetype end = rest.indexOf('\n');
+        QByteArrayView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
+        if (line.endsWith('\r')) {
+            line.chop(1);
+            if (firstEnd && end >= 0) FCrLf = true;
+        }
+        if (end >= 0) firstEnd = false;
+        FLines.push_back(ParseLine(DecodeLine(line)));
+    }
+    Renumber();
+}
+
+QByteArray TIniFile::Content() const {
+    QByteArray out;
+    if (FBom) out += "\xEF\xBB\xBF";
+    const char* eol = FCrLf ? "\r\n" : "\n";
+    for (const TLine& line : FLines) {
+        out += line.Raw.toUtf8();
+        out += eol;
+    }
+    return out;
+}
+
+bool TIniFile::Load(const QString& fileName, QString& err) {
+    err.clear();
+    FLines.clear();
+    FBom = FCrLf = false;
+    const QFileInfo info(fileName);
+    if (!info.exists()) return true;
+    if (info.isDir()) {
+        err = QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：这是一个文件夹");
+        return false;
+    }
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly)) {
+        err = QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        return false;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        err = QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        return false;
+    }
+    SetContent(bytes);
+    return true;
+}
+
+bool TIniFile::Save(const QString& fileName, QString& err) const {
+    err.clear();
+    const QString dir = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(dir)) {
+        err = QStringLiteral("无法创建文件夹【") + dir + QStringLiteral("】");
+        return false;
+    }
+    QSaveFile f(fileName);
+    const QByteArray bytes = Content();
+    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
+        err = QStringLiteral("无法写入设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        return false;
+    }
+    return true;
+}
+
+int TIniFile::FindKey(QStringView section, QStringView key) const {
+    for (int i = 0; i < int(FLines.size()); ++i) {
+        const TLine& line = FLines[i];
+        if (line.Kind == TLineKind::Key && line.Section >= 0 && SameName(line.Name, key) &&
+            SameName(FLines[line.Section].Name, section))
+            return i;
+    }
+    return -1;
+}
+
+bool TIniFile::SectionExists(QStringView section) const {
+    for (const TLine& line : FLines)
+        if (line.Kind == TLineKind::Section && SameName(line.Name, section)) return true;
+    return false;
+}
+
+bool TIniFile::ValueExists(QStringView section, QStringView key) const {
+    return FindKey(section, key) >= 0;
+}
+
+QString TIniFile::ReadString(QStringView section, QStringView key, const QString& def) const {
+    const int i = FindKey(section, key);
+    return i < 0 ? def : FLines[i].Value;
+}
+
+void TIniFile::WriteString(QStringView section, QStringView key, const QString& value) {
+    const QString encoded = EncodeValue(value);
+    const int found = FindKey(section, key);
+    if (found >= 0) {
+        TLine& line = FLines[found];
+        line.Raw = line.Name + u'=' + encoded;
+        line.Value = DecodeValue(encoded);
+        return;
+    }
+    TLine line = ParseLine(key.toString() + u'=' + encoded);
+    int header = -1;
+    for (int i = 0; i < int(FLines.size()); ++i)
+        if (FLines[i].Kind == TLineKind::Section && SameName(FLines[i].Name, section)) {
+            header = i;
+            break;
+        }
+    if (header < 0) {
+        if (!FLines.empty() && !FLines.back().Raw.trimmed().isEmpty()) FLines.push_back(ParseLine(QString()));
+        FLines.push_back(ParseLine(u'[' + section.toString() + u']'));
+        FLines.push_back(std::move(line));
+        Renumber();
+        return;
+    }
+    // After the section's last key, so trailing comments and blank lines stay where they are.
+    int at = header + 1;
+    for (int i = header + 1; i < int(FLines.size()) && FLines[i].Kind != TLineKind::Section; ++i)
+        if (FLines[i].Kind == TLineKind::Key) at = i + 1;
+    FLines.insert(FLines.begin() + at, std::move(line));
+    Renumber();
+}
+
+QStringList TIniFile::ReadSections() const {
+    QStringList out;
+    for (const TLine& line : FLines)
+        if (line.Kind == TLineKind::Section && !out.contains(line.Name, Qt::CaseInsensitive))
+            out += line.Name;
+    return out;
+}
+
+QStringList TIniFile::ReadSection(QStringView section) const {
+    QStringList out;
+    for (const TLine& line : FLines)
+        if (line.Kind == TLineKind::Key && line.Section >= 0 &&
+            SameName(FLines[line.Section].Name, section) && !out.contains(line.Name, Qt::CaseInsensitive))
+            out += line.Name;
+    return out;
+}

@@ -1,0 +1,127 @@
+#include "app/OptionTable.h"
+
+#include <climits>
+#include <vector>
+
+namespace {
+
+// Section names of the settings file.
+constexpr const char* kMain = "UPDATAINFO";
+constexpr const char* kImport = "IMPORTPATH";
+constexpr const char* kInitial = "InitialOption";
+constexpr const char* kCl = "CLInfo";
+constexpr const char* kMin = "MinInfo";
+
+TOptionSpec B(const char* section, const char* key, bool TOptions::*field) {
+    return TOptionSpec{section, key, TOptionKind::Bool, field, nullptr, nullptr};
+}
+
+TOptionSpec T(const char* section, const char* key, QString TOptions::*field) {
+    return TOptionSpec{section, key, TOptionKind::Text, nullptr, nullptr, field};
+}
+
+// The fallback of an integer is its default: the spin edits' fallbacks (5, 100, 800,
+// 600, 1) are the designed values, and a list falls back to its designed item.
+TOptionSpec I(const char* section, const char* key, int TOptions::*field, int min, int max,
+              bool outsideIsFallback = false) {
+    const TOptions defaults;
+    return TOptionSpec{section, key, TOptionKind::Int, nullptr,          field, nullptr,
+                       min,     max, defaults.*field,  outsideIsFallback};
+}
+
+// Item counts of the lists behind the integer options.
+constexpr int kSkins = 5;           // RgSkin
+constexpr int kExtensionItems = 11; // cbborigin, cbbmodifiy
+constexpr int kFormats = 5;         // cbbFormat
+constexpr int kTiffLevels = 2;      // cbbCLevel
+constexpr int kSuffixItems = 9;     // cbbOtherSuffixIndex
+constexpr int kRatioModes = 4;      // cbbRatioMode
+constexpr int kExtendCases = 3;     // cbbRExtend
+
+std::vector<TOptionSpec> MakeTable() {
+    using O = TOptions;
+    return {
+        B(kMain, "IsDsktShrtCut", &O::IsDsktShrtCut),
+        I(kMain, "SelectSkin", &O::SelectSkin, 0, kSkins - 1),
+        I(kMain, "UDorigin", &O::UDorigin, 0, kExtensionItems - 1),
+        I(kMain, "UDmodifiy", &O::UDmodifiy, 0, kExtensionItems - 1),
+        B(kMain, "InclSubDir_Ext", &O::InclSubDir_Ext),
+        T(kMain, "OrginDir", &O::OrginDir),
+        T(kMain, "ModifyDir", &O::ModifyDir),
+        B(kMain, "BakSource_Ext", &O::BakSource_Ext),
+        T(kMain, "BakDir_Ext", &O::BakDir_Ext),
+        B(kMain, "InclSubDir", &O::InclSubDir),
+        B(kMain, "UDDisplayAll", &O::UDDisplayAll),
+        I(kMain, "UDDspNum", &O::UDDspNum, 1, 1000000000),
+        B(kMain, "UDSelFormat", &O::UDSelFormat),
+        I(kMain, "UDFormat", &O::UDFormat, 0, kFormats - 1),
+        I(kMain, "CQuality", &O::CQuality, 0, 100),
+        I(kMain, "CLevel", &O::CLevel, 0, kTiffLevels - 1),
+        // 1 and 2 choose a button; anything else means the first one, and is written as 0.
+        I(kMain, "UDSuffix", &O::UDSuffix, 0, 2, true),
+        I(kMain, "OtherSuffixIndex", &O::OtherSuffixIndex, 0, kSuffixItems - 1),
+        T(kMain, "UserSuffix", &O::UserSuffix),
+        B(kMain, "UDExportDir", &O::UDExportDir),
+        T(kMain, "ExportOtherDir", &O::ExportOtherDir),
+        B(kMain, "BakSource", &O::BakSource),
+        T(kMain, "BakDir", &O::BakDir),
+        B(kMain, "UDRatio", &O::UDRatio),
+        I(kMain, "RatioWidth", &O::RatioWidth, 0, 999999),
+        I(kMain, "RatioHeight", &O::RatioHeight, 0, 999999),
+        I(kMain, "RatioMode", &O::RatioMode, 0, kRatioModes - 1),
+        B(kMain, "UDExportRange", &O::UDExportRange),
+        B(kMain, "UDAddRange", &O::UDAddRange),
+        B(kMain, "UDWaterMode", &O::UDWaterMode),
+        B(kMain, "UDRename", &O::UDRename),
+        T(kMain, "RRule", &O::RRule),
+        I(kMain, "RStart", &O::RStart, 0, 99999),
+        I(kMain, "RExtend", &O::RExtend, 0, kExtendCases - 1),
+        B(kMain, "CloseProgram", &O::CloseProgram),
+        B(kMain, "OpenOutput", &O::OpenOutput),
+        B(kMain, "OverrightExist", &O::OverrightExist),
+        B(kMain, "RemoveList", &O::RemoveList),
+        B(kMain, "SaveExif", &O::SaveExif),
+
+        T(kImport, "PathRec", &O::PathRec),
+        T(kImport, "AddfileRec_Ext", &O::AddfileRec_Ext),
+        B(kImport, "AddRecOption", &O::AddRecOption),
+        B(kImport, "AddfileRec_SubDir", &O::AddfileRec_SubDir),
+
+        B(kInitial, "IsDsktShrtCut", &O::InitIsDsktShrtCut),
+
+        // Kept for whoever wrote them: any 32-bit value goes back unchanged.
+        I(kCl, "CLSel", &O::CLSel, INT_MIN, INT_MAX),
+        B(kCl, "IsClTip", &O::IsClTip),
+        I(kMin, "MinSel", &O::MinSel, INT_MIN, INT_MAX),
+        B(kMin, "IsMinTip", &O::IsMinTip),
+    };
+}
+
+bool SameName(QStringView a, const char* b) {
+    return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+std::span<const TOptionSpec> OptionTable() {
+    static const std::vector<TOptionSpec> table = MakeTable();
+    return table;
+}
+
+const TOptionSpec* FindOptionSpec(QStringView key) {
+    for (const TOptionSpec& spec : OptionTable())
+        if (SameName(key, spec.Key)) return &spec;
+    return nullptr;
+}
+
+const TOptionSpec* FindOptionSpec(QStringView section, QStringView key) {
+    for (const TOptionSpec& spec : OptionTable())
+        if (SameName(section, spec.Section) && SameName(key, spec.Key)) return &spec;
+    return nullptr;
+}
+
+int NormalizeOptionInt(const TOptionSpec& spec, qint64 value) {
+    if (value >= spec.Min && value <= spec.Max) return int(value);
+    if (spec.OutsideIsFallback) return spec.Fallback;
+    return int(value < spec.Min ? spec.Min : spec.Max);
+}

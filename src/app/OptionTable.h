@@ -1,0 +1,40 @@
+#pragma once
+// The one declaration of every option of the settings file: where it lives (section,
+// key), what kind of value it is, which field of TOptions holds it and, for integers,
+// the range that loading clamps to and that the spin boxes take. Defaults are not
+// repeated here: they are TOptions' initialisers (and DefaultOptions() for the few that
+// depend on the program folder).
+#include "app/Options.h"
+
+#include <QString>
+#include <QStringView>
+#include <span>
+
+enum class TOptionKind { Bool, Int, Text };
+
+struct TOptionSpec {
+    const char* Section;
+    const char* Key;
+    TOptionKind Kind;
+    bool TOptions::*BoolField = nullptr;
+    int TOptions::*IntField = nullptr;
+    QString TOptions::*TextField = nullptr;
+    // Integers: the accepted range and the value that replaces an empty or malformed entry.
+    int Min = 0;
+    int Max = 0;
+    int Fallback = 0;
+    // A value outside the range reads as the fallback instead of the nearest bound
+    // (choices where a stray number means "none of the others").
+    bool OutsideIsFallback = false;
+};
+
+// Every row, sections in file order.
+std::span<const TOptionSpec> OptionTable();
+
+// The row of a key, case-insensitive. A key that lives in two sections (IsDsktShrtCut)
+// gives its UPDATAINFO row, the one a control shows.
+const TOptionSpec* FindOptionSpec(QStringView key);
+const TOptionSpec* FindOptionSpec(QStringView section, QStringView key);
+
+// An integer brought into the row's range (or to its fallback, see OutsideIsFallback).
+int NormalizeOptionInt(const TOptionSpec& spec, qint64 value);
