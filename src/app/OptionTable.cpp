@@ -109,19 +109,19 @@ std::span<const TOptionSpec> OptionTable() {
 }
 
 const TOptionSpec* FindOptionSpec(QStringView key) {
-    for (const TOptionSpec& spec : OptionTable())
-        if (SameName(key, spec.Key)) return &spec;
+    for (const TOptionSpec& row : OptionTable())
+        if (SameName(key, row.Key)) return &row;
     return nullptr;
 }
 
 const TOptionSpec* FindOptionSpec(QStringView section, QStringView key) {
-    for (const TOptionSpec& spec : OptionTable())
-        if (SameName(section, spec.Section) && SameName(key, spec.Key)) return &spec;
+    for (const TOptionSpec& row : OptionTable())
+        if (SameName(section, row.Section) && SameName(key, row.Key)) return &row;
     return nullptr;
 }
 
-int NormalizeOptionInt(const TOptionSpec& spec, qint64 value) {
-    if (value >= spec.Min && value <= spec.Max) return int(value);
-    if (spec.OutsideIsFallback) return spec.Fallback;
-    return int(value < spec.Min ? spec.Min : spec.Max);
+int NormalizeOptionInt(const TOptionSpec& row, qint64 value) {
+    if (value >= row.Min && value <= row.Max) return int(value);
+    if (row.OutsideIsFallback) return row.Fallback;
+    return int(value < row.Min ? row.Min : row.Max);
 }

@@ -37,4 +37,4 @@ const TOptionSpec* FindOptionSpec(QStringView key);
 const TOptionSpec* FindOptionSpec(QStringView section, QStringView key);
 
 // An integer brought into the row's range (or to its fallback, see OutsideIsFallback).
-int NormalizeOptionInt(const TOptionSpec& spec, qint64 value);
+int NormalizeOptionInt(const TOptionSpec& row, qint64 value);

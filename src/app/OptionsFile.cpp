@@ -29,50 +29,50 @@ bool ParseInteger(const QString& text, qint64& value) {
     return ok;
 }
 
-void ReadOption(const TIniFile& ini, const TOptionSpec& spec, TOptions& o) {
-    const QString section = QString::fromLatin1(spec.Section), key = QString::fromLatin1(spec.Key);
+void ReadOption(const TIniFile& ini, const TOptionSpec& row, TOptions& o) {
+    const QString section = QString::fromLatin1(row.Section), key = QString::fromLatin1(row.Key);
     if (!ini.ValueExists(section, key)) return; // keeps the default
     const QString text = ini.ReadString(section, key);
     qint64 number = 0;
-    switch (spec.Kind) {
+    switch (row.Kind) {
     case TOptionKind::Bool:
-        if (ParseInteger(text, number)) o.*spec.BoolField = number != 0;
+        if (ParseInteger(text, number)) o.*row.BoolField = number != 0;
         break;
     case TOptionKind::Int:
-        if (ParseInteger(text, number)) o.*spec.IntField = NormalizeOptionInt(spec, number);
+        if (ParseInteger(text, number)) o.*row.IntField = NormalizeOptionInt(row, number);
         break;
     case TOptionKind::Text:
-        o.*spec.TextField = text;
+        o.*row.TextField = text;
         break;
     }
 }
 
-void WriteOption(TIniFile& ini, const TOptionSpec& spec, const TOptions& o) {
+void WriteOption(TIniFile& ini, const TOptionSpec& row, const TOptions& o) {
     QString text;
-    switch (spec.Kind) {
+    switch (row.Kind) {
     case TOptionKind::Bool:
-        text = (o.*spec.BoolField) ? QStringLiteral("1") : QStringLiteral("0");
+        text = (o.*row.BoolField) ? QStringLiteral("1") : QStringLiteral("0");
         break;
     case TOptionKind::Int:
-        text = QString::number(NormalizeOptionInt(spec, o.*spec.IntField));
+        text = QString::number(NormalizeOptionInt(row, o.*row.IntField));
         break;
     case TOptionKind::Text:
-        text = o.*spec.TextField;
+        text = o.*row.TextField;
         break;
     }
-    ini.WriteString(QString::fromLatin1(spec.Section), QString::fromLatin1(spec.Key), text);
+    ini.WriteString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), text);
 }
 
-void ResetOption(const TOptionSpec& spec, TOptions& o, const TOptions& defaults) {
-    switch (spec.Kind) {
+void ResetOption(const TOptionSpec& row, TOptions& o, const TOptions& defaults) {
+    switch (row.Kind) {
     case TOptionKind::Bool:
-        o.*spec.BoolField = defaults.*spec.BoolField;
+        o.*row.BoolField = defaults.*row.BoolField;
         break;
     case TOptionKind::Int:
-        o.*spec.IntField = defaults.*spec.IntField;
+        o.*row.IntField = defaults.*row.IntField;
         break;
     case TOptionKind::Text:
-        o.*spec.TextField = defaults.*spec.TextField;
+        o.*row.TextField = defaults.*row.TextField;
         break;
     }
 }
@@ -94,10 +94,10 @@ bool LoadOptionGroup(TOptions& o, TOptionGroup g, const QString& file, QString& 
     if (!ini.Load(file, err)) return false;
     TOptions result = o;
     const TOptions defaults = DefaultOptions();
-    for (const TOptionSpec& spec : OptionTable()) {
-        if (!SectionIn(spec.Section, g, false)) continue;
-        ResetOption(spec, result, defaults);
-        ReadOption(ini, spec, result);
+    for (const TOptionSpec& row : OptionTable()) {
+        if (!SectionIn(row.Section, g, false)) continue;
+        ResetOption(row, result, defaults);
+        ReadOption(ini, row, result);
     }
     o = std::move(result);
     return true;
@@ -110,14 +110,14 @@ bool LoadOptionGroup(TOptions& o, TOptionGroup g, QString& err) {
 bool SaveOptionGroup(const TOptions& o, TOptionGroup g, const QString& file, QString& err) {
     err.clear();
     bool any = false;
-    for (const TOptionSpec& spec : OptionTable())
-        any = any || SectionIn(spec.Section, g, true);
+    for (const TOptionSpec& row : OptionTable())
+        any = any || SectionIn(row.Section, g, true);
     if (!any) return true; // nothing of this group is ours to write
 
     TIniFile ini;
     if (!ini.Load(file, err)) return false;
-    for (const TOptionSpec& spec : OptionTable())
-        if (SectionIn(spec.Section, g, true)) WriteOption(ini, spec, o);
+    for (const TOptionSpec& row : OptionTable())
+        if (SectionIn(row.Section, g, true)) WriteOption(ini, row, o);
     return ini.Save(file, err);
 }
 
