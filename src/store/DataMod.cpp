@@ -18,10 +18,6 @@ const QString kSeedHead =
 const QString kSeedTail = QStringLiteral("请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
 const QString kCountsDiffer = QStringLiteral("获取表格的数量跟实际的数量不一致");
 
-// Long enough to ride out another program's short write, short enough that a start-up
-// against a database held by a hung process ends with a message instead of hanging.
-constexpr int kBusyTimeoutMs = 2000;
-
 QString NextConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("qm_store_%1").arg(++counter);
@@ -185,7 +181,7 @@ bool TDm::OpenDatabase(const QString& path, QString& err) {
         return false;
     }
     db.setDatabaseName(path);
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(FBusyTimeoutMs));
     if (!db.open()) {
         err = StoreFatalText(kHeadOpen, EngineMessage(db.lastError()));
         return false;

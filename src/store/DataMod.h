@@ -40,6 +40,12 @@ class TDm : public QObject {
     void RefreshView(TViewKind kind, qint32 id);   // throws TStoreError
     qint32 GetCurrentFileId() const;               // 0 when the file view is closed or empty
 
+    // How long a statement waits for another program's lock before it fails; applies from the
+    // next OpenDatabase. Long enough to ride out a short write, short enough that start-up
+    // against a file held by a hung process ends with a message instead of hanging.
+    static constexpr int kDefaultBusyTimeoutMs = 2000;
+    void SetBusyTimeout(int ms) { FBusyTimeoutMs = ms; }
+
     QSqlDatabase Connection() const;
     const QString& ConnectionName() const { return FConnectionName; }
     const QString& DatabasePath() const { return FPath; }
@@ -76,6 +82,7 @@ class TDm : public QObject {
 
     QString FConnectionName;
     QString FPath;
+    int FBusyTimeoutMs = kDefaultBusyTimeoutMs;
     TRowSet FAdqFile;
     TRowSet FAdqFileExt1;
     TRowSet FAdqTem;

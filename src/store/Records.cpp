@@ -1,0 +1,509 @@
+#include "store/Records.h"
+#include "store/DataMod.h"
+#include "store/SqlExec.h"
+#include <QStringList>
+
+namespace {
+
+const QString kHeadCreateTem = QStringLiteral("创建模板失败，原因: ");
+const QString kHeadDeleteTem = QStringLiteral("删除模板失败，原因: ");
+const QString kHeadReadMarks = QStringLiteral("读取水印信息失败，原因: ");
+const QString kHeadReadFont = QStringLiteral("读取文字水印信息失败，原因: ");
+const QString kHeadReadImage = QStringLiteral("读取图片水印信息失败，原因: ");
+const QString kHeadCreateFont = QStringLiteral("创建文字水印失败，原因: ");
+const QString kHeadCreateImage = QStringLiteral("创建图片水印失败，原因: ");
+const QString kHeadFlagsFont = QStringLiteral("更新文字水印失败，原因: ");
+const QString kHeadFlagsImage = QStringLiteral("更新图片水印失败，原因: ");
+const QString kHeadDeleteFont = QStringLiteral("删除文字水印失败，原因: ");
+const QString kHeadDeleteImage = QStringLiteral("删除图片水印失败，原因: ");
+
+QVariant Bit(bool b) {
+    return b ? -1 : 0;
+}
+
+QVariant Get(const QSqlRecord& r, const char* name) {
+    const int i = r.indexOf(QLatin1String(name));
+    return i < 0 ? QVariant() : r.value(i);
+}
+int Int(const QSqlRecord& r, const char* name) {
+    const QVariant v = Get(r, name);
+    return v.isNull() ? 0 : v.toInt();
+}
+QString Text(const QSqlRecord& r, const char* name) {
+    const QVariant v = Get(r, name);
+    return v.isNull() ? QString() : v.toString();
+}
+bool Bool(const QSqlRecord& r, const char* name) {
+    const QVariant v = Get(r, name);
+    return !v.isNull() && v.toLongLong() != 0;
+}
+float Float(const QSqlRecord& r, const char* name) {
+    const QVariant v = Get(r, name);
+    return v.isNull() ? 0.0f : v.toFloat();
+}
+
+void RequireIdentifier(const QString& name) {
+    if (!IsPlainIdentifier(name))
+        throw TStoreError(QStringLiteral("Invalid table or field name '%1'").arg(name));
+}
+
+// Column lists of the inserts, in the order of the tables.
+const QString kFontInsert = QStringLiteral(
+    "INSERT INTO font(name,IsDis,IsLoc,TemID,Def,FAlpha,FBlur,FNoise,FAngle,FSplash,FName,FSize,FColor,"
+    "FCharSet,SColor,SBlur,SAlpha,SOffsetX,SOffsetY,FPosition,FOffsetX,FOffsetY,FOrient,FHPx,FVPx,FRowN,"
+    "FColumnN,FText,FVMirror,FHMirror,OutLine,FShadow,Overstriking,Slant,Underline,StrikeThrough) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+const QString kImageInsert = QStringLiteral(
+    "INSERT INTO img(name,IsDis,IsLoc,TemID,Def,IScaling,IAlpha,IAngle,IPosition,IOffsetX,IOffsetY,IOrient,"
+    "IHPx,IVPx,IRowN,IColumnN,IPath,IVMirror,IHMirror,IRemove) "
+    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
+
+QVariantList FontValues(const QString& name, qint32 temId, const TFontInfo& f) {
+    return {name,           Bit(true),        Bit(false),
+            temId,          Bit(true),        f.FAlpha,
+            f.FBlur,        f.FNoise,         f.FAngle,
+            f.FSplash,      f.FName,          f.FSize,
+            f.FColor,       f.FCharSet,       f.SColor,
+            f.SBlur,        f.SAlpha,         f.SOffsetX,
+            f.SOffsetY,     f.FPosition,      f.FOffsetX,
+            f.FOffsetY,     f.FOrient,        f.FHpx,
+            f.FVpx,         f.FRowN,          f.FColumnN,
+            f.FText,        Bit(f.FVMirror),  Bit(f.FHMirror),
+            Bit(f.OutLine), Bit(f.FShadow),   Bit(f.Overstriking),
+            Bit(f.Slant),   Bit(f.Underline), Bit(f.StrikeThrough)};
+}
+
+QVariantList ImageValues(const QString& name, qint32 temId, const TImagesInfo& i) {
+    return {name,     Bit(true),   Bit(false), temId,           Bit(true),       i.IScaling,    i.IAlpha,
+            i.IAngle, i.IPosition, i.IOffsetX, i.IOffsetY,      i.IOrient,       i.IHpx,        i.IVpx,
+            i.IRowN,  i.IColumnN,  i.IPath,    Bit(i.IVMirror), Bit(i.IHMirror), Bit(i.IRemove)};
+}
+
+template <class TInfo, class FromRecord>
+std::vector<std::unique_ptr<TInfo>> ReadList(TDm& dm, const QString& sql, const QVariantList& binds,
+                                             FromRecord fromRecord) {
+    QSqlQuery q = ExecSql(dm.Connection(), sql, binds);
+    std::vector<std::unique_ptr<TInfo>> out;
+    while (q.next())
+        out.push_back(std::make_unique<TInfo>(fromRecord(q.record())));
+    if (q.lastError().isValid()) throw TStoreError(EngineMessage(q.lastError()));
+    return out;
+}
+
+template <class TList, class TIdOf> int FindIndex(const TList& list, qint32 id, TIdOf idOf) {
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (list[i] && idOf(*list[i]) == id) return static_cast<int>(i);
+    return -1;
+}
+
+// Removes the entry at `at` and keeps `current` on the same record (or -1 when it was that one).
+template <class TList> void RemoveAt(TList& list, int at, int& current) {
+    if (at < 0 || at >= static_cast<int>(list.size())) return;
+    list.erase(list.begin() + at);
+    if (current == at)
+        current = -1;
+    else if (current > at)
+        --current;
+}
+
+struct TMarkTable {
+    QString Table;
+    QString Prefix;
+    QString Insert;
+    QString HeadCreate, HeadRead, HeadFlags, HeadDelete;
+};
+
+const TMarkTable& FontTable() {
+    static const TMarkTable t{QStringLiteral("font"), QStringLiteral("文字"), kFontInsert,    kHeadCreateFont,
+                              kHeadReadFont,          kHeadFlagsFont,         kHeadDeleteFont};
+    return t;
+}
+const TMarkTable& ImageTable() {
+    static const TMarkTable t{QStringLiteral("img"), QStringLiteral("图片"), kImageInsert,
+                              kHeadCreateImage,      kHeadReadImage,         kHeadFlagsImage,
+                              kHeadDeleteImage};
+    return t;
+}
+
+bool SetAllFlags(TDm& dm, const TMarkTable& t, qint32 temId, const QList<int>& codes,
+                 const QList<bool>& values, QString& err) {
+    err.clear();
+    if (codes.size() != values.size()) {
+        err = t.HeadFlags + QStringLiteral("Each flag needs one value");
+        return false;
+    }
+    QString sql = QStringLiteral("UPDATE %1 SET ").arg(t.Table);
+    QVariantList binds;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (codes[i] == fcIsDis)
+            sql += QStringLiteral("IsDis=?,");
+        else if (codes[i] == fcIsLoc)
+            sql += QStringLiteral("IsLoc=?,");
+        else
+            continue;
+        binds << Bit(values[i]);
+    }
+    sql += QStringLiteral("TemID=TemID WHERE TemID=?");
+    binds << temId;
+    try {
+        ExecSql(dm.Connection(), sql, binds);
+    } catch (const TStoreError& e) {
+        err = t.HeadFlags + e.Message();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+QString ViewSubject(TViewKind kind) {
+    switch (kind) {
+    case vkTemplet:
+        return QStringLiteral("模板");
+    case vkFont:
+        return QStringLiteral("文字水印");
+    case vkImage:
+        return QStringLiteral("图片水印");
+    case vkFile:
+        return QStringLiteral("文件");
+    default:
+        return {};
+    }
+}
+
+TTemplet TempletFromRecord(const QSqlRecord& r) {
+    TTemplet t;
+    t.ID = Int(r, "ID");
+    t.name = Text(r, "name");
+    const QVariant time = Get(r, "UpdateTime");
+    if (!time.isNull()) {
+        t.UpdateTime = time.typeId() == QMetaType::QDateTime
+                           ? time.toDateTime()
+                           : QDateTime::fromString(time.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (!t.UpdateTime.isValid()) t.UpdateTime = QDateTime::fromString(time.toString(), Qt::ISODate);
+    }
+    t.Def = Bool(r, "Def");
+    t.Border = Bool(r, "Border");
+    t.BAlpha = Int(r, "BAlpha");
+    t.BColor = Int(r, "BColor");
+    t.BStyle = Int(r, "BStyle");
+    t.BPos = Int(r, "BPos");
+    t.TopW = Int(r, "TopW");
+    t.RightW = Int(r, "RightW");
+    t.BottomW = Int(r, "BottomW");
+    t.LeftW = Int(r, "LeftW");
+    t.PD1X = Float(r, "PD1X");
+    t.PD1Y = Float(r, "PD1Y");
+    t.PD2X = Float(r, "PD2X");
+    t.PD2Y = Float(r, "PD2Y");
+    t.PD3X = Float(r, "PD3X");
+    t.PD3Y = Float(r, "PD3Y");
+    return t;
+}
+
+TFontInfo FontInfoFromRecord(const QSqlRecord& r) {
+    TFontInfo f;
+    f.FId = Int(r, "ID");
+    f.FAlpha = Int(r, "FAlpha");
+    f.FBlur = Int(r, "FBlur");
+    f.FNoise = Int(r, "FNoise");
+    f.FAngle = Int(r, "FAngle");
+    f.FSplash = Int(r, "FSplash");
+    f.FSize = Int(r, "FSize");
+    f.FCharSet = Int(r, "FCharSet");
+    f.SBlur = Int(r, "SBlur");
+    f.SAlpha = Int(r, "SAlpha");
+    f.SOffsetX = Int(r, "SOffsetX");
+    f.SOffsetY = Int(r, "SOffsetY");
+    f.FPosition = Int(r, "FPosition");
+    f.FOffsetX = Int(r, "FOffsetX");
+    f.FOffsetY = Int(r, "FOffsetY");
+    f.FOrient = Int(r, "FOrient");
+    f.FHpx = Int(r, "FHPx");
+    f.FVpx = Int(r, "FVPx");
+    f.FRowN = Int(r, "FRowN");
+    f.FColumnN = Int(r, "FColumnN");
+    f.FColor = Int(r, "FColor");
+    f.SColor = Int(r, "SColor");
+    f.FText = Text(r, "FText");
+    f.FName = Text(r, "FName");
+    f.FIsDis = Bool(r, "IsDis");
+    f.FIsLoc = Bool(r, "IsLoc");
+    f.FVMirror = Bool(r, "FVMirror");
+    f.FHMirror = Bool(r, "FHMirror");
+    f.OutLine = Bool(r, "OutLine");
+    f.FShadow = Bool(r, "FShadow");
+    f.Overstriking = Bool(r, "Overstriking");
+    f.Slant = Bool(r, "Slant");
+    f.Underline = Bool(r, "Underline");
+    f.StrikeThrough = Bool(r, "StrikeThrough");
+    return f;
+}
+
+TImagesInfo ImagesInfoFromRecord(const QSqlRecord& r) {
+    TImagesInfo i;
+    i.IId = Int(r, "ID");
+    i.IScaling = Int(r, "IScaling");
+    i.IAlpha = Int(r, "IAlpha");
+    i.IAngle = Int(r, "IAngle");
+    i.IOffsetX = Int(r, "IOffsetX");
+    i.IOffsetY = Int(r, "IOffsetY");
+    i.IOrient = Int(r, "IOrient");
+    i.IPosition = Int(r, "IPosition");
+    i.IHpx = Int(r, "IHPx");
+    i.IVpx = Int(r, "IVPx");
+    i.IRowN = Int(r, "IRowN");
+    i.IColumnN = Int(r, "IColumnN");
+    i.IPath = Text(r, "IPath");
+    i.IIsDis = Bool(r, "IsDis");
+    i.IIsLoc = Bool(r, "IsLoc");
+    i.IVMirror = Bool(r, "IVMirror");
+    i.IHMirror = Bool(r, "IHMirror");
+    i.IRemove = Bool(r, "IRemove");
+    return i;
+}
+
+QString MakeUniqueName(TDm& dm, const QString& table, const QString& prefix, bool filter,
+                       const QString& filterField, const QVariant& filterValue) {
+    RequireIdentifier(table);
+    QString sql = QStringLiteral("SELECT COUNT(0) FROM %1 WHERE name=?").arg(table);
+    if (filter) {
+        RequireIdentifier(filterField);
+        sql += QStringLiteral(" AND %1=?").arg(filterField);
+    }
+    const QSqlDatabase db = dm.Connection();
+    for (qint64 n = 1;; ++n) {
+        const QString name = prefix + QString::number(n);
+        QVariantList binds{name};
+        if (filter) binds << filterValue;
+        if (ExecScalar(db, sql, binds).toLongLong() == 0) return name;
+    }
+}
+
+qint32 GetNeighbourId(TDm& dm, const QString& table, qint32 id, bool filter, const QVariant& filterValue,
+                      const QString& filterField) {
+    RequireIdentifier(table);
+    QString where;
+    QVariantList binds{id};
+    if (filter) {
+        RequireIdentifier(filterField);
+        where = QStringLiteral(" AND %1=?").arg(filterField);
+        binds << filterValue;
+    }
+    const QSqlDatabase db = dm.Connection();
+    const QVariant next = ExecScalar(
+        db, QStringLiteral("SELECT ID FROM %1 WHERE ID>?%2 ORDER BY ID LIMIT 1").arg(table, where), binds);
+    if (!next.isNull() && next.toInt() != 0) return next.toInt();
+    const QVariant prev = ExecScalar(
+        db, QStringLiteral("SELECT ID FROM %1 WHERE ID<?%2 ORDER BY ID DESC LIMIT 1").arg(table, where),
+        binds);
+    return prev.isNull() ? 0 : prev.toInt();
+}
+
+qint32 CreateTemplet(TDm& dm, QString& err) {
+    err.clear();
+    try {
+        const QString name =
+            MakeUniqueName(dm, QStringLiteral("templet"), QStringLiteral("模板"), false, {}, {});
+        const TTemplet t; // the creation values
+        QSqlQuery q =
+            ExecSql(dm.Connection(),
+                    QStringLiteral("INSERT INTO templet(name,UpdateTime,Def,Border,BAlpha,BColor,BStyle,"
+                                   "BPos,TopW,RightW,BottomW,LeftW) "
+                                   "VALUES(?,datetime('now','localtime'),?,?,?,?,?,?,?,?,?,?)"),
+                    {name, Bit(true), Bit(t.Border), t.BAlpha, t.BColor, t.BStyle, t.BPos, t.TopW, t.RightW,
+                     t.BottomW, t.LeftW});
+        // The ID of our own insert, not the highest ID some other writer may have added since.
+        return q.lastInsertId().toInt();
+    } catch (const TStoreError& e) {
+        err = kHeadCreateTem + e.Message();
+        return 0;
+    }
+}
+
+qint32 DeleteTemplet(TDm& dm, qint32 id, QString& err) {
+    err.clear();
+    qint32 neighbour = 0;
+    try {
+        neighbour = GetNeighbourId(dm, QStringLiteral("templet"), id, false, {}, {});
+        const QSqlDatabase db = dm.Connection();
+        // A template never loses only part of its watermarks.
+        TTransaction tx(db);
+        ExecSql(db, QStringLiteral("DELETE FROM font WHERE TemID=?"), {id});
+        ExecSql(db, QStringLiteral("DELETE FROM img WHERE TemID=?"), {id});
+        ExecSql(db, QStringLiteral("DELETE FROM templet WHERE ID=?"), {id});
+        tx.Commit();
+    } catch (const TStoreError& e) {
+        err = kHeadDeleteTem + e.Message();
+    }
+    return neighbour;
+}
+
+bool ReadMarks(TDm& dm, TTemplateState& st, qint32 temId, TViewKind kind, QString& err) {
+    err.clear();
+    const bool fonts = kind == vkFont || kind == vkAll;
+    const bool images = kind == vkImage || kind == vkAll;
+    if (!fonts && !images) {
+        err = kHeadReadMarks + QStringLiteral("Unknown watermark kind %1").arg(int(kind));
+        return false;
+    }
+    try {
+        TFontInfoList fontList;
+        TImagesInfoList imageList;
+        if (fonts)
+            fontList = ReadList<TFontInfo>(dm, QStringLiteral("SELECT * FROM font WHERE TemID=? ORDER BY ID"),
+                                           {temId}, FontInfoFromRecord);
+        if (images)
+            imageList =
+                ReadList<TImagesInfo>(dm, QStringLiteral("SELECT * FROM img WHERE TemID=? ORDER BY ID"),
+                                      {temId}, ImagesInfoFromRecord);
+        if (fonts) {
+            st.FontInfoList = std::move(fontList);
+            st.CurFontIndex = -1;
+        }
+        if (images) {
+            st.ImagesInfoList = std::move(imageList);
+            st.CurImageIndex = -1;
+        }
+    } catch (const TStoreError& e) {
+        err = kHeadReadMarks + e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool ReadFontMark(TDm& dm, TTemplateState& st, qint32 id, QString& err) {
+    err.clear();
+    try {
+        auto list = ReadList<TFontInfo>(dm, QStringLiteral("SELECT * FROM font WHERE ID=?"), {id},
+                                        FontInfoFromRecord);
+        if (!list.empty()) st.FontInfoList.push_back(std::move(list.front()));
+    } catch (const TStoreError& e) {
+        err = kHeadReadFont + e.Message();
+        return false;
+    }
+    return true;
+}
+
+bool ReadImageMark(TDm& dm, TTemplateState& st, qint32 id, QString& err) {
+    err.clear();
+    try {
+        auto list = ReadList<TImagesInfo>(dm, QStringLiteral("SELECT * FROM img WHERE ID=?"), {id},
+                                          ImagesInfoFromRecord);
+        if (!list.empty()) st.ImagesInfoList.push_back(std::move(list.front()));
+    } catch (const TStoreError& e) {
+        err = kHeadReadImage + e.Message();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Inserts a watermark row and reads it back inside one transaction, so a failure leaves
+// neither a row without its record nor a record without its row.
+template <class TInfo, class ToValues, class FromRecord>
+qint32 CreateMark(TDm& dm, std::vector<std::unique_ptr<TInfo>>& list, const TMarkTable& t, qint32 temId,
+                  int copyIndex, ToValues toValues, FromRecord fromRecord, QString& err) {
+    err.clear();
+    if (copyIndex < -1 || copyIndex >= static_cast<int>(list.size()) ||
+        (copyIndex >= 0 && !list[copyIndex])) {
+        err = t.HeadCreate + QStringLiteral("No watermark at position %1 to copy").arg(copyIndex);
+        return 0;
+    }
+    try {
+        const TInfo source = copyIndex < 0 ? TInfo{} : *list[copyIndex];
+        const QSqlDatabase db = dm.Connection();
+        TTransaction tx(db);
+        const QString name = MakeUniqueName(dm, t.Table, t.Prefix, true, QStringLiteral("TemID"), temId);
+        QSqlQuery q = ExecSql(db, t.Insert, toValues(name, temId, source));
+        const qint32 id = q.lastInsertId().toInt();
+        auto read =
+            ReadList<TInfo>(dm, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(t.Table), {id}, fromRecord);
+        if (read.empty()) throw TStoreError(QStringLiteral("The new row could not be read back"));
+        tx.Commit();
+        list.push_back(std::move(read.front()));
+        return id;
+    } catch (const TStoreError& e) {
+        err = t.HeadCreate + e.Message();
+        return 0;
+    }
+}
+
+template <class TList, class TIdOf>
+qint32 DeleteMark(TDm& dm, TList& list, int& current, const TMarkTable& t, qint32 temId, qint32 id,
+                  TIdOf idOf, QString& err) {
+    err.clear();
+    qint32 neighbour = 0;
+    try {
+        neighbour = GetNeighbourId(dm, t.Table, id, true, temId, QStringLiteral("TemID"));
+        ExecSql(dm.Connection(), QStringLiteral("DELETE FROM %1 WHERE ID=?").arg(t.Table), {id});
+        // The record of the deleted row goes, whichever position it held.
+        RemoveAt(list, FindIndex(list, id, idOf), current);
+    } catch (const TStoreError& e) {
+        err = t.HeadDelete + e.Message();
+    }
+    return neighbour;
+}
+
+} // namespace
+
+qint32 CreateFontMark(TDm& dm, TTemplateState& st, qint32 temId, int copyIndex, QString& err) {
+    return CreateMark(dm, st.FontInfoList, FontTable(), temId, copyIndex, FontValues, FontInfoFromRecord,
+                      err);
+}
+
+qint32 CreateImageMark(TDm& dm, TTemplateState& st, qint32 temId, int copyIndex, QString& err) {
+    return CreateMark(dm, st.ImagesInfoList, ImageTable(), temId, copyIndex, ImageValues,
+                      ImagesInfoFromRecord, err);
+}
+
+bool SetAllFontFlags(TDm& dm, qint32 temId, const QList<int>& codes, const QList<bool>& values,
+                     QString& err) {
+    return SetAllFlags(dm, FontTable(), temId, codes, values, err);
+}
+
+bool SetAllImageFlags(TDm& dm, qint32 temId, const QList<int>& codes, const QList<bool>& values,
+                      QString& err) {
+    return SetAllFlags(dm, ImageTable(), temId, codes, values, err);
+}
+
+qint32 DeleteFontMark(TDm& dm, TTemplateState& st, qint32 temId, qint32 id, QString& err) {
+    return DeleteMark(
+        dm, st.FontInfoList, st.CurFontIndex, FontTable(), temId, id,
+        [](const TFontInfo& f) { return f.FId; }, err);
+}
+
+qint32 DeleteImageMark(TDm& dm, TTemplateState& st, qint32 temId, qint32 id, QString& err) {
+    return DeleteMark(
+        dm, st.ImagesInfoList, st.CurImageIndex, ImageTable(), temId, id,
+        [](const TImagesInfo& i) { return i.IId; }, err);
+}
+
+bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& value, QString& err) {
+    err.clear();
+    const QString head = QStringLiteral("更新") + ViewSubject(kind) + QStringLiteral("失败，原因: ");
+    if (kind != vkTemplet && kind != vkFont && kind != vkImage && kind != vkFile) {
+        err = head + QStringLiteral("Unknown view kind %1").arg(int(kind));
+        return false;
+    }
+    TRowSet& view = dm.View(kind);
+    try {
+        view.Edit();
+        view.SetField(field, value);
+        view.Post();
+    } catch (const TStoreError& e) {
+        view.Cancel();
+        err = head + e.Message();
+        return false;
+    }
+    return true;
+}
+
+int FindFontIndex(const TTemplateState& st, qint32 id) {
+    return FindIndex(st.FontInfoList, id, [](const TFontInfo& f) { return f.FId; });
+}
+
+int FindImageIndex(const TTemplateState& st, qint32 id) {
+    return FindIndex(st.ImagesInfoList, id, [](const TImagesInfo& i) { return i.IId; });
+}
