@@ -1,0 +1,163 @@
+// The stored file list: adding files and folders, scanning folders into rows, refreshing,
+// removing and unmarking, against a real database and real folders.
+#include "filelist/FileRows.h"
+#include "StoreFixture.h"
+#include "TreeFixture.h"
+#include "support/TextUtil.h"
+
+#include <QFile>
+#include <QSet>
+#include <gtest/gtest.h>
+
+namespace {
+
+class FileRowsTest : public StoreFixture {
+  protected:
+    // path -> (ppath, type, Ext, OriSize, IsSel) of every row.
+    QMap<QString, QVariantList> FileRows() const {
+        QMap<QString, QVariantList> rows;
+        for (const QVariantList& r :
+             Rows("SELECT path, ppath, type, Ext, OriSize, IsSel FROM file ORDER BY ID"))
+            rows.insert(r[0].toString(), r.mid(1));
+        return rows;
+    }
+    TTree FTree;
+    QString FErr;
+};
+
+TEST_F(FileRowsTest, AddingAFileAgainOnlyMarksItAgain) {
+    const QString file = FTree.File("pics/Photo.JPG", 1536);
+    const QString base = FTree.Path("pics/");
+    const qint32 id = AddFileRow(Db(), file, base, FErr, true, true);
+    ASSERT_GT(id, 0) << FErr.toStdString();
+    EXPECT_EQ(FileRows().value(file), (QVariantList{base, 0, ".JPG", "1.50KB", -1}));
+
+    Exec("UPDATE file SET IsSel = 0");
+    FTree.File("pics/Photo.JPG", 4096); // grown on disk: the stored size text stays
+    EXPECT_EQ(AddFileRow(Db(), file, "/elsewhere/", FErr, false, true), id);
+    EXPECT_TRUE(FErr.isEmpty());
+    EXPECT_EQ(Count("file"), 1);
+    EXPECT_EQ(FileRows().value(file), (QVariantList{base, 0, ".JPG", "1.50KB", -1}));
+}
+
+TEST_F(FileRowsTest, AFolderRowGetsEveryPatternMarked) {
+    const QString folder = FTree.Folder("album") + '/';
+    const qint32 id = AddFileRow(Db(), folder, folder, FErr, true, false);
+    ASSERT_GT(id, 0) << FErr.toStdString();
+    EXPECT_EQ(FileRows().value(folder), (QVariantList{folder, -1, QStringLiteral("文件夹"), "", -1}));
+    const QList<QVariantList> exts = Rows("SELECT Ext, IsSel FROM fileext WHERE fid = ? ORDER BY ID", {id});
+    EXPECT_EQ(exts, (QList<QVariantList>{{"*.jpg;*.jpeg", -1},
+                                         {"*.gif", -1},
+                                         {"*.bmp", -1},
+                                         {"*.png", -1},
+                                         {"*.tbi", -1},
+                                         {"*.ali", -1}}));
+    EXPECT_EQ(AddFileRow(Db(), folder, folder, FErr, true, false), id);
+    EXPECT_EQ(Count("fileext"), 6);
+    EXPECT_EQ(GetMaxFileId(Db(), FErr), id);
+}
+
+TEST_F(FileRowsTest, AVanishedFileIsNotListed) {
+    EXPECT_EQ(AddFileRow(Db(), FTree.Path("gone.jpg"), FTree.Path(""), FErr, true, true), 0);
+    EXPECT_TRUE(FErr.contains(FTree.Path("gone.jpg"))) << FErr.toStdString();
+    EXPECT_EQ(Count("file"), 0);
+}
+
+TEST_F(FileRowsTest, ScanningTakesTheChosenFolderAsBaseAtEveryDepth) {
+    const QString top = FTree.File("top.jpg");
+    const QString one = FTree.File("a/one.JPEG");
+    const QString two = FTree.File("a/b/two.png");
+    const QString three = FTree.File("a/b/c/three.jpg");
+    FTree.File("a/b/skip.gif");
+    FTree.File("a/readme");
+    ASSERT_TRUE(FTree.Link(FTree.Path("a"), "a/b/c/loop")); // must not scan forever
+
+    ASSERT_TRUE(ScanFolderToRows(Db(), FTree.Root(), QString(), "*.jpg;*.jpeg;*.png", 0, false, FErr));
+    EXPECT_EQ(FileRows().keys(), QStringList{top});
+
+    ASSERT_TRUE(ScanFolderToRows(Db(), FTree.Root(), QString(), "*.jpg;*.jpeg;*.png", 0, true, FErr))
+        << FErr.toStdString();
+    const auto rows = FileRows();
+    EXPECT_EQ(QSet<QString>(rows.keyBegin(), rows.keyEnd()), (QSet<QString>{top, one, two, three}));
+    for (const QVariantList& r : rows) {
+        EXPECT_EQ(r[0].toString(), FTree.Root());
+        EXPECT_EQ(r[1].toInt(), 0);
+        EXPECT_EQ(r[3].toString(), FormatFileSize(3));
+    }
+    EXPECT_EQ(rows.value(one)[2], ".JPEG");
+
+    // Scanning again lists nothing twice and marks the cleared rows again.
+    Exec("UPDATE file SET IsSel = 0");
+    ASSERT_TRUE(ScanFolderToRows(Db(), FTree.Root(), QString(), "*.jpg;*.jpeg;*.png", 0, true, FErr));
+    EXPECT_EQ(Count("file"), 4);
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM file WHERE IsSel = -1").value(0).value(0), 4);
+}
+
+TEST_F(FileRowsTest, ScanningAFolderThatCannotBeReadFails) {
+    EXPECT_FALSE(ScanFolderToRows(Db(), FTree.Path("nope"), QString(), "*.jpg", 0, true, FErr));
+    EXPECT_TRUE(FErr.contains(FTree.Path("nope"))) << FErr.toStdString();
+}
+
+TEST_F(FileRowsTest, RefreshDropsMissingFilesAndRecomputesSizes) {
+    const QString kept = FTree.File("kept.jpg", 10);
+    const QString lost = FTree.File("lost.jpg", 10);
+    const QString folder = FTree.Folder("gone-folder");
+    ASSERT_GT(AddFileRow(Db(), kept, FTree.Path(""), FErr, false, true), 0);
+    ASSERT_GT(AddFileRow(Db(), lost, FTree.Path(""), FErr, false, true), 0);
+    ASSERT_GT(AddFileRow(Db(), folder, folder, FErr, false, false), 0);
+    ASSERT_TRUE(QFile::remove(lost));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    FTree.File("kept.jpg", 2048);
+
+    ASSERT_TRUE(DeleteMissingFileRows(Db(), FErr)) << FErr.toStdString();
+    EXPECT_EQ(FileRows().keys(), (QStringList{folder, kept}));
+    EXPECT_EQ(FileRows().value(kept)[3], "10Byte(s) "); // sizes untouched
+
+    ASSERT_TRUE(RefreshFileRows(Db(), FErr)) << FErr.toStdString();
+    EXPECT_EQ(FileRows().value(kept)[3], "2KB");
+    EXPECT_TRUE(FileRows().contains(folder)); // folder rows are never removed by a refresh
+    EXPECT_EQ(Count("fileext"), 6);
+}
+
+TEST_F(FileRowsTest, RemovingAndUnmarking) {
+    const QString f1 = FTree.Folder("f1"), f2 = FTree.Folder("f2"), f3 = FTree.Folder("f3");
+    const qint32 id1 = AddFileRow(Db(), f1, f1, FErr, true, false);
+    const qint32 id2 = AddFileRow(Db(), f2, f2, FErr, true, false);
+    const qint32 id3 = AddFileRow(Db(), f3, f3, FErr, true, false);
+    ASSERT_GT(AddFileRow(Db(), FTree.File("x.png"), FTree.Path(""), FErr, true, true), 0);
+
+    ASSERT_TRUE(UncheckAll(Db(), FErr, false, id2));
+    QStringList marked;
+    ASSERT_TRUE(GetFolderExts(Db(), id2, marked, FErr));
+    EXPECT_TRUE(marked.isEmpty());
+    Exec("UPDATE fileext SET IsSel = 0 WHERE fid = ? AND Ext = '*.gif'", {id1});
+    ASSERT_TRUE(GetFolderExts(Db(), id1, marked, FErr));
+    EXPECT_EQ(marked, (QStringList{"*.jpg;*.jpeg", "*.bmp", "*.png", "*.tbi", "*.ali"}));
+
+    ASSERT_TRUE(UncheckAll(Db(), FErr, true));
+    EXPECT_EQ(Rows("SELECT COUNT(*) FROM file WHERE IsSel <> 0").value(0).value(0), 0);
+
+    ASSERT_TRUE(DeleteFolderExts(Db(), FErr, {id1, id3}));
+    EXPECT_EQ(Rows("SELECT DISTINCT fid FROM fileext"), (QList<QVariantList>{{id2}}));
+
+    ASSERT_TRUE(DeleteAllFileRows(Db(), FErr));
+    EXPECT_EQ(Count("file"), 0);
+    EXPECT_EQ(Count("fileext"), 0);
+    EXPECT_EQ(GetMaxFileId(Db(), FErr), 0);
+    EXPECT_TRUE(FErr.isEmpty());
+}
+
+TEST_F(FileRowsTest, EngineFailuresComeBackAsText) {
+    Exec("DROP TABLE fileext");
+    const QString folder = FTree.Folder("f");
+    EXPECT_EQ(AddFileRow(Db(), folder, folder, FErr, true, false), 0);
+    EXPECT_FALSE(FErr.isEmpty());
+    EXPECT_EQ(Count("file"), 0); // no folder row without its patterns
+    EXPECT_FALSE(DeleteAllFileRows(Db(), FErr));
+    EXPECT_FALSE(FErr.isEmpty());
+    QStringList exts{"stale"};
+    EXPECT_FALSE(GetFolderExts(Db(), 1, exts, FErr));
+    EXPECT_FALSE(FErr.isEmpty());
+}
+
+} // namespace
