@@ -12,20 +12,20 @@ constexpr const char* kInitial = "InitialOption";
 constexpr const char* kCl = "CLInfo";
 constexpr const char* kMin = "MinInfo";
 
-TOptionSpec B(const char* section, const char* key, bool TOptions::*field) {
-    return TOptionSpec{section, key, TOptionKind::Bool, field, nullptr, nullptr};
+TOptionDef B(const char* section, const char* key, bool TOptions::*field) {
+    return TOptionDef{section, key, TOptionKind::Bool, field, nullptr, nullptr};
 }
 
-TOptionSpec T(const char* section, const char* key, QString TOptions::*field) {
-    return TOptionSpec{section, key, TOptionKind::Text, nullptr, nullptr, field};
+TOptionDef T(const char* section, const char* key, QString TOptions::*field) {
+    return TOptionDef{section, key, TOptionKind::Text, nullptr, nullptr, field};
 }
 
 // The fallback of an integer is its default: the spin edits' fallbacks (5, 100, 800,
 // 600, 1) are the designed values, and a list falls back to its designed item.
-TOptionSpec I(const char* section, const char* key, int TOptions::*field, int min, int max,
+TOptionDef I(const char* section, const char* key, int TOptions::*field, int min, int max,
               bool outsideIsFallback = false) {
     const TOptions defaults;
-    return TOptionSpec{section, key, TOptionKind::Int, nullptr,          field, nullptr,
+    return TOptionDef{section, key, TOptionKind::Int, nullptr,          field, nullptr,
                        min,     max, defaults.*field,  outsideIsFallback};
 }
 
@@ -38,7 +38,7 @@ constexpr int kSuffixItems = 9;     // cbbOtherSuffixIndex
 constexpr int kRatioModes = 4;      // cbbRatioMode
 constexpr int kExtendCases = 3;     // cbbRExtend
 
-std::vector<TOptionSpec> MakeTable() {
+std::vector<TOptionDef> MakeTable() {
     using O = TOptions;
     return {
         B(kMain, "IsDsktShrtCut", &O::IsDsktShrtCut),
@@ -103,24 +103,24 @@ bool SameName(QStringView a, const char* b) {
 
 } // namespace
 
-std::span<const TOptionSpec> OptionTable() {
-    static const std::vector<TOptionSpec> table = MakeTable();
+std::span<const TOptionDef> OptionTable() {
+    static const std::vector<TOptionDef> table = MakeTable();
     return table;
 }
 
-const TOptionSpec* FindOptionSpec(QStringView key) {
-    for (const TOptionSpec& row : OptionTable())
+const TOptionDef* FindOptionDef(QStringView key) {
+    for (const TOptionDef& row : OptionTable())
         if (SameName(key, row.Key)) return &row;
     return nullptr;
 }
 
-const TOptionSpec* FindOptionSpec(QStringView section, QStringView key) {
-    for (const TOptionSpec& row : OptionTable())
+const TOptionDef* FindOptionDef(QStringView section, QStringView key) {
+    for (const TOptionDef& row : OptionTable())
         if (SameName(section, row.Section) && SameName(key, row.Key)) return &row;
     return nullptr;
 }
 
-int NormalizeOptionInt(const TOptionSpec& row, qint64 value) {
+int NormalizeOptionInt(const TOptionDef& row, qint64 value) {
     if (value >= row.Min && value <= row.Max) return int(value);
     if (row.OutsideIsFallback) return row.Fallback;
     return int(value < row.Min ? row.Min : row.Max);

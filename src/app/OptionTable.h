@@ -12,7 +12,7 @@
 
 enum class TOptionKind { Bool, Int, Text };
 
-struct TOptionSpec {
+struct TOptionDef {
     const char* Section;
     const char* Key;
     TOptionKind Kind;
@@ -29,12 +29,12 @@ struct TOptionSpec {
 };
 
 // Every row, sections in file order.
-std::span<const TOptionSpec> OptionTable();
+std::span<const TOptionDef> OptionTable();
 
 // The row of a key, case-insensitive. A key that lives in two sections (IsDsktShrtCut)
 // gives its UPDATAINFO row, the one a control shows.
-const TOptionSpec* FindOptionSpec(QStringView key);
-const TOptionSpec* FindOptionSpec(QStringView section, QStringView key);
+const TOptionDef* FindOptionDef(QStringView key);
+const TOptionDef* FindOptionDef(QStringView section, QStringView key);
 
 // An integer brought into the row's range (or to its fallback, see OutsideIsFallback).
-int NormalizeOptionInt(const TOptionSpec& row, qint64 value);
+int NormalizeOptionInt(const TOptionDef& row, qint64 value);

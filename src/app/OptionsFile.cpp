@@ -29,7 +29,7 @@ bool ParseInteger(const QString& text, qint64& value) {
     return ok;
 }
 
-void ReadOption(const TIniFile& ini, const TOptionSpec& row, TOptions& o) {
+void ReadOption(const TIniFile& ini, const TOptionDef& row, TOptions& o) {
     const QString section = QString::fromLatin1(row.Section), key = QString::fromLatin1(row.Key);
     if (!ini.ValueExists(section, key)) return; // keeps the default
     const QString text = ini.ReadString(section, key);
@@ -47,7 +47,7 @@ void ReadOption(const TIniFile& ini, const TOptionSpec& row, TOptions& o) {
     }
 }
 
-void WriteOption(TIniFile& ini, const TOptionSpec& row, const TOptions& o) {
+void WriteOption(TIniFile& ini, const TOptionDef& row, const TOptions& o) {
     QString text;
     switch (row.Kind) {
     case TOptionKind::Bool:
@@ -63,7 +63,7 @@ void WriteOption(TIniFile& ini, const TOptionSpec& row, const TOptions& o) {
     ini.WriteString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), text);
 }
 
-void ResetOption(const TOptionSpec& row, TOptions& o, const TOptions& defaults) {
+void ResetOption(const TOptionDef& row, TOptions& o, const TOptions& defaults) {
     switch (row.Kind) {
     case TOptionKind::Bool:
         o.*row.BoolField = defaults.*row.BoolField;
@@ -94,7 +94,7 @@ bool LoadOptionGroup(TOptions& o, TOptionGroup g, const QString& file, QString& 
     if (!ini.Load(file, err)) return false;
     TOptions result = o;
     const TOptions defaults = DefaultOptions();
-    for (const TOptionSpec& row : OptionTable()) {
+    for (const TOptionDef& row : OptionTable()) {
         if (!SectionIn(row.Section, g, false)) continue;
         ResetOption(row, result, defaults);
         ReadOption(ini, row, result);
@@ -110,13 +110,13 @@ bool LoadOptionGroup(TOptions& o, TOptionGroup g, QString& err) {
 bool SaveOptionGroup(const TOptions& o, TOptionGroup g, const QString& file, QString& err) {
     err.clear();
     bool any = false;
-    for (const TOptionSpec& row : OptionTable())
+    for (const TOptionDef& row : OptionTable())
         any = any || SectionIn(row.Section, g, true);
     if (!any) return true; // nothing of this group is ours to write
 
     TIniFile ini;
     if (!ini.Load(file, err)) return false;
-    for (const TOptionSpec& row : OptionTable())
+    for (const TOptionDef& row : OptionTable())
         if (SectionIn(row.Section, g, true)) WriteOption(ini, row, o);
     return ini.Save(file, err);
 }

@@ -16,7 +16,7 @@ inline void PrintTo(const QString& s, std::ostream* os) {
 
 namespace {
 
-QString ValueText(const TOptions& o, const TOptionSpec& s) {
+QString ValueText(const TOptions& o, const TOptionDef& s) {
     switch (s.Kind) {
     case TOptionKind::Bool:
         return o.*s.BoolField ? "true" : "false";
@@ -30,14 +30,14 @@ QString ValueText(const TOptions& o, const TOptionSpec& s) {
 
 // Compares every option of the table, naming the key that differs.
 void ExpectSameOptions(const TOptions& a, const TOptions& b) {
-    for (const TOptionSpec& s : OptionTable())
+    for (const TOptionDef& s : OptionTable())
         EXPECT_EQ(ValueText(a, s), ValueText(b, s)) << s.Section << "/" << s.Key;
 }
 
 // Every option set to a value other than its default, inside its range.
 TOptions ChangedOptions() {
     TOptions o = DefaultOptions();
-    for (const TOptionSpec& s : OptionTable()) {
+    for (const TOptionDef& s : OptionTable()) {
         switch (s.Kind) {
         case TOptionKind::Bool:
             o.*s.BoolField = !(o.*s.BoolField);
@@ -66,17 +66,17 @@ QByteArray ReadFile(const QString& name) {
 }
 
 TEST(OptionTable, RowsAreConsistent) {
-    for (const TOptionSpec& s : OptionTable()) {
-        EXPECT_EQ(FindOptionSpec(QString::fromLatin1(s.Section), QString::fromLatin1(s.Key)), &s) << s.Key;
+    for (const TOptionDef& s : OptionTable()) {
+        EXPECT_EQ(FindOptionDef(QString::fromLatin1(s.Section), QString::fromLatin1(s.Key)), &s) << s.Key;
         if (s.Kind == TOptionKind::Int) {
             EXPECT_LE(s.Min, s.Fallback) << s.Key;
             EXPECT_LE(s.Fallback, s.Max) << s.Key;
         }
     }
     // The key of the user's shortcut choice is the one shown on page "其它选项".
-    ASSERT_NE(FindOptionSpec(u"isdsktshrtcut"), nullptr);
-    EXPECT_STREQ(FindOptionSpec(u"isdsktshrtcut")->Section, "UPDATAINFO");
-    EXPECT_EQ(FindOptionSpec(u"NoSuchKey"), nullptr);
+    ASSERT_NE(FindOptionDef(u"isdsktshrtcut"), nullptr);
+    EXPECT_STREQ(FindOptionDef(u"isdsktshrtcut")->Section, "UPDATAINFO");
+    EXPECT_EQ(FindOptionDef(u"NoSuchKey"), nullptr);
 }
 
 struct TSpinCase {
@@ -87,7 +87,7 @@ struct TSpinCase {
 class SpinRangeTest : public ::testing::TestWithParam<TSpinCase> {};
 
 TEST_P(SpinRangeTest, RangeAndFallback) {
-    const TOptionSpec* s = FindOptionSpec(QString::fromLatin1(GetParam().Key));
+    const TOptionDef* s = FindOptionDef(QString::fromLatin1(GetParam().Key));
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->Min, GetParam().Min);
     EXPECT_EQ(s->Max, GetParam().Max);
@@ -125,7 +125,7 @@ TEST(OptionsFile, FirstSaveWritesEveryKeyOfMainGroup) {
     ASSERT_TRUE(SaveOptionGroup(DefaultOptions(), TOptionGroup::Main, err)) << err.toStdString();
     TIniFile ini;
     ASSERT_TRUE(ini.Load(home.dir() + "settings/settings_wm.ini", err));
-    for (const TOptionSpec& s : OptionTable()) {
+    for (const TOptionDef& s : OptionTable()) {
         const bool startupOnly = QLatin1String(s.Section) == QLatin1String("InitialOption");
         EXPECT_EQ(ini.ValueExists(QString::fromLatin1(s.Section), QString::fromLatin1(s.Key)), !startupOnly)
             << s.Section << "/" << s.Key;

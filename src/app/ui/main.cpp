@@ -1,9 +1,36 @@
+// Quillmark: the window with no arguments, the engine headless with a subcommand.
+#include "app/ui/Startup.h"
+#include "support/ui/UiServices.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QFont>
+#include <QTextStream>
+
+namespace {
+
+int PrintUsage(QTextStream& out) {
+    out << "用法: quillmark                 打开主窗口\n"
+           "      quillmark --help          显示本帮助\n";
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    QLabel l(QStringLiteral("Quillmark"));
-    l.show();
-    return app.exec();
+    app.setApplicationName(QStringLiteral("Quillmark"));
+    app.setOrganizationName(QStringLiteral("Quillmark"));
+    const QStringList args = app.arguments().mid(1);
+    QTextStream out(stdout), err(stderr);
+    if (!args.isEmpty()) {
+        if (args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") return PrintUsage(out);
+        err << "未知的命令: " << args[0] << "\n";
+        PrintUsage(err);
+        return 2;
+    }
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    app.setFont(font);
+    TDesktopUiServices ui;
+    return RunGui(app, ui);
 }

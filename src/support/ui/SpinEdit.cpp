@@ -39,7 +39,7 @@ void TSpinEdit::fixup(QString& input) const {
         input = QString::number(qBound(minimum(), FFallback, maximum()));
         return;
     }
-    input = QString::number(qBound<qlonglong>(minimum(), v, maximum()));
+    input = QString::number(qBound<qlonglong>(qlonglong(minimum()), v, qlonglong(maximum())));
 }
 
 void TSpinEdit::NormalizeSpinEdit() {

@@ -1,5 +1,6 @@
 #include "support/ui/UiServices.h"
 
+#include <QAbstractButton>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -10,7 +11,6 @@ TMsgResult TDesktopUiServices::Message(QWidget* parent, const QString& title, co
                                        TMsgIcon icon, TMsgButtons buttons) {
     QMessageBox box(parent);
     box.setWindowTitle(title);
-    box.setText(text);
     switch (icon) {
     case TMsgIcon::Information: box.setIcon(QMessageBox::Information); break;
     case TMsgIcon::Question: box.setIcon(QMessageBox::Question); break;
@@ -22,10 +22,11 @@ TMsgResult TDesktopUiServices::Message(QWidget* parent, const QString& title, co
     case TMsgButtons::YesNo: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     case TMsgButtons::OkCancel: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
     }
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("是(&Y)"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("否(&N)"));
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("确定"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("取消"));
+    const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+        {QMessageBox::Yes, "是(&Y)"}, {QMessageBox::No, "否(&N)"}, {QMessageBox::Ok, "确定"}, {QMessageBox::Cancel, "取消"}};
+    for (const auto& [id, caption] : captions)
+        if (QAbstractButton* b = box.button(id)) b->setText(QString::fromUtf8(caption));
+    box.setText(QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
     switch (box.exec()) {
     case QMessageBox::Yes: return TMsgResult::Yes;
     case QMessageBox::No: return TMsgResult::No;

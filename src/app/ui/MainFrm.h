@@ -1,0 +1,101 @@
+#pragma once
+// The main window: seven pages, the run buttons, the status bar. It owns the current
+// template state and hands it, with the options, to the pages and the engine.
+#include "app/Options.h"
+#include "store/TemplateState.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QTabWidget;
+class TDm;
+class TExtChangePage;
+class TFilePage;
+class TMarkPage;
+class TOptionsPage;
+class TOtherPage;
+class TTemplatePage;
+class TUiServices;
+
+// Page indexes, in page order.
+enum TPageIndex : int {
+    piExtChange = 0,
+    piFiles = 1,
+    piTemplates = 2,
+    piFontMarks = 3,
+    piImageMarks = 4,
+    piOptions = 5,
+    piOther = 6
+};
+
+class TMainFrm : public QMainWindow {
+    Q_OBJECT
+public:
+    TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent = nullptr);
+    ~TMainFrm() override;
+
+    // The start-up sequence while the window is still hidden. False means start-up has
+    // failed and the user has been told; the window must not be shown.
+    bool InitMainWindow();
+
+    bool ApplyOptions();
+    void CollectOptions();
+    void SaveOptions();
+    void RestoreDefaults();
+    // Opens the local help page at an anchor such as "#Formatandextension".
+    void OpenHelp(const QString& anchor);
+    // Shows MErrMsg when it is not empty; true when there was something to show.
+    bool ShowErrMsg();
+
+    TOptions& Options() { return FOptions; }
+    TTemplateState& State() { return FState; }
+    TDm& Dm() { return FDm; }
+    TUiServices& Ui() { return FUi; }
+
+    // Window state shared by the pages' handlers.
+    bool MIsInitRdy = false;
+    bool IsIniBorder = false, IsIniFont = false, IsIniImage = false;
+    bool IsEditPChange = false, IsBarPChange = false;
+    bool IsRfshImgFinshi = true;
+    QString MErrMsg;
+    QString FTmpFilePath;  // the working folder, with a trailing '/'
+    QString FTmpFileName;
+
+    QTabWidget* PageControl;
+    TExtChangePage* ExtChangePage;
+    TFilePage* FilePage;
+    TTemplatePage* TemplatePage;
+    TMarkPage* FontPage;
+    TMarkPage* ImagePage;
+    TOptionsPage* OptionsPage;
+    TOtherPage* OtherPage;
+
+    QPushButton *btnPreview, *btnSimpleAdd, *btnBatchAdd;
+    QProgressBar* cxProgressBar1;
+    QLabel* StatusPanels[3];
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void BuildPages();
+    void BuildBottomBar();
+    bool OpenStore();
+    bool ReportStartupFailure();
+    void ReportInitFailure();
+    void CloseMainWindow();
+    void ApplySkinChoice(int index);
+    void SwitchPageDrawMode(int page);
+
+    TUiServices& FUi;
+    TDm& FDm;
+    TOptions& FOptions;
+    TTemplateState FState;
+    bool FClosed = false;
+};
+
+// The window's caption: the product name and its version.
+QString MainCaption();

@@ -1,0 +1,14 @@
+#include "app/ui/ProgramResources.h"
+
+#include "support/AppPaths.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+QString FindProgramResource(const QString& relative) {
+    const QString inHome = GetAppDir() + QStringLiteral("res/") + relative;
+    if (QFileInfo::exists(inHome)) return inHome;
+    const QString besideExe = QCoreApplication::applicationDirPath() + QStringLiteral("/res/") + relative;
+    if (QFileInfo::exists(besideExe)) return besideExe;
+    return inHome;
+}

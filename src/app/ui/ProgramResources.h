@@ -1,0 +1,7 @@
+#pragma once
+#include <QString>
+
+// A file under res/ (skins, the help page): the program folder's copy first, then the one
+// beside the executable, so a program folder kept elsewhere still finds what ships with it.
+// Returns the program folder's name when neither exists.
+QString FindProgramResource(const QString& relative);
