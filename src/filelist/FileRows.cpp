@@ -4,6 +4,7 @@
 #include "filelist/FileSize.h"
 #include "filelist/FolderWalk.h"
 #include "filelist/WriteBatch.h"
+#include "store/SqlExec.h"
 #include "support/TextUtil.h"
 
 #include <QDirIterator>

@@ -3,6 +3,7 @@
 #include "filelist/FileRows.h"
 #include "filelist/FolderWalk.h"
 #include "filelist/TrailingChar.h"
+#include "store/SqlExec.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -119,7 +120,7 @@ bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bo
         QSqlQuery q(db);
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT ID, path, ppath, type FROM file WHERE IsSel <> 0 ORDER BY ID"))) {
-            err = head + q.lastError().text();
+            err = head + EngineMessage(q.lastError());
             return false;
         }
         while (q.next())

@@ -1,5 +1,7 @@
 #include "filelist/WriteBatch.h"
 
+#include "store/SqlExec.h"
+
 #include <QSqlError>
 
 TWriteBatch::TWriteBatch(const QSqlDatabase& db, TOnFailure mode) : FDb(db), FMode(mode) {
@@ -22,7 +24,7 @@ bool TWriteBatch::Finish(bool ok, QString& err) {
         return false;
     }
     if (FDb.commit()) return ok;
-    if (ok || err.isEmpty()) err = FDb.lastError().text();
+    if (ok || err.isEmpty()) err = EngineMessage(FDb.lastError());
     FDb.rollback();
     return false;
 }
