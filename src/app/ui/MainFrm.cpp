@@ -5,7 +5,9 @@
 #include "app/ui/OtherPage.h"
 #include "app/ui/ProgramResources.h"
 #include "app/ui/Skins.h"
-#include "editor/ui/MarkPage.h"
+#include "editor/ui/DrawMode.h"
+#include "editor/ui/FontPage.h"
+#include "editor/ui/ImagePage.h"
 #include "editor/ui/TemplatePage.h"
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
@@ -15,6 +17,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -37,8 +42,10 @@ QString MainCaption() {
 }
 
 TMainFrm::TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent)
-    : QMainWindow(parent), FUi(ui), FDm(dm), FOptions(options) {
+    : QMainWindow(parent), FCtx(ui, dm, options) {
     setObjectName(QStringLiteral("MainFrm"));
+    FCtx.Window = this;
+    FCtx.Caption = MainCaption();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
     BuildPages();
@@ -56,12 +63,12 @@ void TMainFrm::BuildPages() {
     lay->setContentsMargins(4, 4, 4, 4);
     PageControl = new QTabWidget(central);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    ExtChangePage = new TExtChangePage(FUi);
-    FilePage = new TFilePage(FUi);
-    TemplatePage = new TTemplatePage(FUi);
-    FontPage = new TMarkPage(QStringLiteral("Font"));
-    ImagePage = new TMarkPage(QStringLiteral("Image"));
-    OptionsPage = new TOptionsPage(FUi);
+    ExtChangePage = new TExtChangePage(FCtx.Ui);
+    FilePage = new TFilePage(FCtx);
+    TemplatePage = new TTemplatePage(FCtx);
+    FontPage = new TFontPage(FCtx);
+    ImagePage = new TImagePage(FCtx);
+    OptionsPage = new TOptionsPage(FCtx.Ui);
     OtherPage = new TOtherPage;
     PageControl->addTab(ExtChangePage, QStringLiteral("修改扩展名"));
     PageControl->addTab(FilePage, QStringLiteral("一 选择图片文件"));
@@ -74,15 +81,17 @@ void TMainFrm::BuildPages() {
     setCentralWidget(central);
 
     // Every control writes into the options as soon as the user changes it.
-    connect(ExtChangePage, &TExtChangePage::OptionsEdited, this, [this] { ExtChangePage->CollectOptions(FOptions); });
-    connect(FilePage, &TFilePage::OptionsEdited, this, [this] { FilePage->CollectOptions(FOptions); });
-    connect(TemplatePage, &TTemplatePage::OptionsEdited, this, [this] { TemplatePage->CollectOptions(FOptions); });
-    connect(OptionsPage, &TOptionsPage::OptionsEdited, this, [this] { OptionsPage->CollectOptions(FOptions); });
-    connect(OtherPage, &TOtherPage::OptionsEdited, this, [this] { OtherPage->CollectOptions(FOptions); });
+    connect(ExtChangePage, &TExtChangePage::OptionsEdited, this, [this] { ExtChangePage->CollectOptions(FCtx.Options); });
+    connect(FilePage, &TFilePage::OptionsEdited, this, [this] { FilePage->CollectOptions(FCtx.Options); });
+    connect(TemplatePage, &TTemplatePage::OptionsEdited, this, [this] { TemplatePage->CollectOptions(FCtx.Options); });
+    connect(OptionsPage, &TOptionsPage::OptionsEdited, this, [this] { OptionsPage->CollectOptions(FCtx.Options); });
+    connect(OtherPage, &TOtherPage::OptionsEdited, this, [this] { OtherPage->CollectOptions(FCtx.Options); });
     connect(OtherPage, &TOtherPage::SkinChosen, this, &TMainFrm::ApplySkinChoice);
     connect(OptionsPage, &TOptionsPage::RestoreDefaultsClicked, this, &TMainFrm::RestoreDefaults);
     connect(OptionsPage, &TOptionsPage::HelpClicked, this, [this] { OpenHelp(QStringLiteral("#Formatandextension")); });
-    connect(PageControl, &QTabWidget::currentChanged, this, &TMainFrm::SwitchPageDrawMode);
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) { SwitchPageDrawMode(FCtx, page); });
+    FilePage->AttachStrip(TemplatePage->StripHost);
+    setAcceptDrops(true);
 }
 
 void TMainFrm::BuildBottomBar() {
@@ -114,6 +123,7 @@ void TMainFrm::BuildBottomBar() {
         StatusPanels[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
         if (widths[i]) StatusPanels[i]->setFixedWidth(widths[i]);
         sb->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
+        FCtx.StatusPanels[i] = StatusPanels[i];
     }
 }
 
@@ -123,100 +133,108 @@ bool TMainFrm::InitMainWindow() {
     if (!OpenStore()) return false;
 
     // The working folder of the runs.
-    FTmpFilePath = GetAppDir() + QStringLiteral("Images/");
-    QDir().mkpath(FTmpFilePath);
-    IsRfshImgFinshi = true;
-    FState.FPointDatas = {};
+    FCtx.FTmpFilePath = GetAppDir() + QStringLiteral("Images/");
+    QDir().mkpath(FCtx.FTmpFilePath);
+    // Images in the working folder are never listed.
+    FCtx.CurrentList.Clear(true);
+    FCtx.CurrentList.AddExclude(FCtx.FTmpFilePath);
+    FCtx.IsRfshImgFinshi = true;
+    FCtx.State.FPointDatas = {};
 
     QString err;
-    if (!LoadOptionGroup(FOptions, TOptionGroup::Main, err) || !ApplyOptions()) {
+    if (!LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) || !ApplyOptions()) {
         ReportInitFailure();
         return false;
     }
 
     PageControl->setCurrentIndex(piFiles);
-    IsEditPChange = false;
-    IsBarPChange = false;
-    FState.MarkDrawMode = mdAll;
+    FCtx.IsEditPChange = false;
+    FCtx.IsBarPChange = false;
+    FCtx.State.MarkDrawMode = mdAll;
+    FontPage->InitFontAll(true);
+    ImagePage->InitImageAll(true);
+    TemplatePage->InitTemplateView();
 
     // Position the views: files, folder extensions, then the templates, whose cursor lands
     // on the default template and loads its watermarks.
-    FDm.ReloadView(vkFile, 0);
-    FDm.ReloadView(vkFileExt, 0);
-    FDm.ReloadView(vkTemplet, 0);
+    FCtx.Dm.ReloadView(vkFile, 0);
+    FCtx.Dm.ReloadView(vkFileExt, 0);
+    FCtx.Dm.ReloadView(vkTemplet, 0);
+    FilePage->BindGrid();
+    if (FCtx.MIsInitRdy) FCtx.ReloadImages();
     return true;
 }
 
 bool TMainFrm::OpenStore() {
     const QString db = GetAppDir() + QStringLiteral("DB4.MDB");
-    if (!QFileInfo::exists(db) && !FDm.CreateDatabase(db, MErrMsg)) return ReportStartupFailure();
-    if (!FDm.OpenDatabase(db, MErrMsg)) return ReportStartupFailure();
+    if (!QFileInfo::exists(db) && !FCtx.Dm.CreateDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
+    if (!FCtx.Dm.OpenDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
     QStringList names;
-    if (FDm.GetStoreTableNames(names, MErrMsg) && !FDm.CheckTables(names, MErrMsg)) return ReportStartupFailure();
-    if (!MErrMsg.isEmpty()) return ReportStartupFailure();
-    if (!FDm.SeedAllExt(MErrMsg)) return ReportStartupFailure();
+    if (FCtx.Dm.GetStoreTableNames(names, FCtx.MErrMsg) && !FCtx.Dm.CheckTables(names, FCtx.MErrMsg)) return ReportStartupFailure();
+    if (!FCtx.MErrMsg.isEmpty()) return ReportStartupFailure();
+    if (!FCtx.Dm.SeedAllExt(FCtx.MErrMsg)) return ReportStartupFailure();
     return true;
 }
 
 bool TMainFrm::ReportStartupFailure() {
-    if (MErrMsg.isEmpty()) return true;
-    if (FUi.Message(this, MainCaption(), MErrMsg, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes)
+    if (FCtx.MErrMsg.isEmpty()) return true;
+    if (FCtx.Ui.Message(this, MainCaption(), FCtx.MErrMsg, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes)
         OpenHelp(QStringLiteral("#StartupErrors"));
     return false;
 }
 
-void TMainFrm::ReportInitFailure() { FUi.Message(this, MainCaption(), kInitFailed, TMsgIcon::Error); }
+void TMainFrm::ReportInitFailure() { FCtx.Ui.Message(this, MainCaption(), kInitFailed, TMsgIcon::Error); }
 
 bool TMainFrm::ApplyOptions() {
-    MIsInitRdy = false;
+    FCtx.MIsInitRdy = false;
     TemplatePage->RecordControlDefaults();
     OptionsPage->RecordControlDefaults();
-    const TOptions o = FOptions;  // the pages' change handlers write into FOptions while we go
+    const TOptions o = FCtx.Options;  // the pages' change handlers write into FCtx.Options while we go
     OtherPage->ApplyOptions(o);
     ExtChangePage->ApplyOptions(o);
     FilePage->ApplyOptions(o);
     TemplatePage->ApplyOptions(o);
     OptionsPage->ApplyOptions(o);
-    FOptions = o;
-    MIsInitRdy = true;
+    FCtx.Options = o;
+    FCtx.MIsInitRdy = true;
     return true;
 }
 
 void TMainFrm::CollectOptions() {
-    OtherPage->CollectOptions(FOptions);
-    ExtChangePage->CollectOptions(FOptions);
-    FilePage->CollectOptions(FOptions);
-    TemplatePage->CollectOptions(FOptions);
-    OptionsPage->CollectOptions(FOptions);
+    OtherPage->CollectOptions(FCtx.Options);
+    ExtChangePage->CollectOptions(FCtx.Options);
+    FilePage->CollectOptions(FCtx.Options);
+    TemplatePage->CollectOptions(FCtx.Options);
+    OptionsPage->CollectOptions(FCtx.Options);
 }
 
 void TMainFrm::SaveOptions() {
     CollectOptions();
     QString err;
-    if (!SaveOptionGroup(FOptions, TOptionGroup::Main, err))
-        FUi.Message(this, MainCaption(),
+    if (!SaveOptionGroup(FCtx.Options, TOptionGroup::Main, err))
+        FCtx.Ui.Message(this, MainCaption(),
                     QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
                     TMsgIcon::Error);
 }
 
 void TMainFrm::RestoreDefaults() {
-    if (FUi.Message(this, MainCaption(), QStringLiteral("是否需要将软件所有的选项还原到最初(默认)的设置？"),
+    if (FCtx.Ui.Message(this, MainCaption(), QStringLiteral("是否需要将软件所有的选项还原到最初(默认)的设置？"),
                     TMsgIcon::Information, TMsgButtons::YesNo) != TMsgResult::Yes)
         return;
     QString backup, err;
     if (!MoveSettingsToBackup(backup, err))
-        FUi.Message(this, MainCaption(),
+        FCtx.Ui.Message(this, MainCaption(),
                     QStringLiteral("修改选项备份文件名失败，错误代码：") + err + kCrLf +
                         QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
                     TMsgIcon::Error);
-    if (LoadOptionGroup(FOptions, TOptionGroup::Main, err) && ApplyOptions()) {
-        FUi.Message(this, MainCaption(),
+    if (LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) && ApplyOptions()) {
+        FCtx.Ui.Message(this, MainCaption(),
                     QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：") + kCrLf +
                         QDir::toNativeSeparators(backup) + kCrLf + kCrLf +
                         QStringLiteral("如果您需要查看原来的设置，只要把settings_bak_wm.ini改成settings_wm.ini，然后重启软件即可！"),
                     TMsgIcon::Information);
     } else {
-        FUi.Message(this, MainCaption(), QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
+        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
                     TMsgIcon::Error);
     }
 }
@@ -224,13 +242,7 @@ void TMainFrm::RestoreDefaults() {
 void TMainFrm::OpenHelp(const QString& anchor) {
     QUrl url = QUrl::fromLocalFile(FindProgramResource(QStringLiteral("help.html")));
     url.setFragment(anchor.startsWith(u'#') ? anchor.mid(1) : anchor);
-    FUi.OpenUrl(url);
-}
-
-bool TMainFrm::ShowErrMsg() {
-    if (MErrMsg.isEmpty()) return false;
-    FUi.Message(this, MainCaption(), MErrMsg, TMsgIcon::Information);
-    return true;
+    FCtx.Ui.OpenUrl(url);
 }
 
 void TMainFrm::ApplySkinChoice(int index) {
@@ -238,11 +250,19 @@ void TMainFrm::ApplySkinChoice(int index) {
     if (!app) return;
     QString err;
     if (!ApplySkin(*app, index, err))
-        FUi.Message(this, MainCaption(), QStringLiteral("当前选择的皮肤不存在，原因: ") + err, TMsgIcon::Information);
+        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("当前选择的皮肤不存在，原因: ") + err, TMsgIcon::Information);
 }
 
-void TMainFrm::SwitchPageDrawMode(int /*page*/) {
-    // The draw-mode rule of the watermark pages is wired in by the template editor.
+void TMainFrm::dragEnterEvent(QDragEnterEvent* e) {
+    if (e->mimeData()->hasUrls()) e->acceptProposedAction();
+}
+
+void TMainFrm::dropEvent(QDropEvent* e) {
+    QStringList names;
+    for (const QUrl& u : e->mimeData()->urls())
+        if (u.isLocalFile()) names << u.toLocalFile();
+    e->acceptProposedAction();
+    FilePage->TakeDroppedFiles(names);
 }
 
 void TMainFrm::closeEvent(QCloseEvent* e) {
@@ -255,5 +275,5 @@ void TMainFrm::CloseMainWindow() {
     FClosed = true;
     SaveOptions();
     QString ignored;
-    FDm.CloseDatabase(ignored);
+    FCtx.Dm.CloseDatabase(ignored);
 }

@@ -2,7 +2,7 @@
 // The main window: seven pages, the run buttons, the status bar. It owns the current
 // template state and hands it, with the options, to the pages and the engine.
 #include "app/Options.h"
-#include "store/TemplateState.h"
+#include "support/ui/WindowContext.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -12,9 +12,10 @@ class QProgressBar;
 class QPushButton;
 class QTabWidget;
 class TDm;
+class TFontPage;
+class TImagePage;
 class TExtChangePage;
 class TFilePage;
-class TMarkPage;
 class TOptionsPage;
 class TOtherPage;
 class TTemplatePage;
@@ -47,29 +48,18 @@ public:
     void RestoreDefaults();
     // Opens the local help page at an anchor such as "#Formatandextension".
     void OpenHelp(const QString& anchor);
-    // Shows MErrMsg when it is not empty; true when there was something to show.
-    bool ShowErrMsg();
 
-    TOptions& Options() { return FOptions; }
-    TTemplateState& State() { return FState; }
-    TDm& Dm() { return FDm; }
-    TUiServices& Ui() { return FUi; }
-
-    // Window state shared by the pages' handlers.
-    bool MIsInitRdy = false;
-    bool IsIniBorder = false, IsIniFont = false, IsIniImage = false;
-    bool IsEditPChange = false, IsBarPChange = false;
-    bool IsRfshImgFinshi = true;
-    QString MErrMsg;
-    QString FTmpFilePath;  // the working folder, with a trailing '/'
-    QString FTmpFileName;
+    // The state the pages share: store, options, current template, flags, image list.
+    TWindowContext& Context() { return FCtx; }
+    TOptions& Options() { return FCtx.Options; }
+    TTemplateState& State() { return FCtx.State; }
 
     QTabWidget* PageControl;
     TExtChangePage* ExtChangePage;
     TFilePage* FilePage;
     TTemplatePage* TemplatePage;
-    TMarkPage* FontPage;
-    TMarkPage* ImagePage;
+    TFontPage* FontPage;
+    TImagePage* ImagePage;
     TOptionsPage* OptionsPage;
     TOtherPage* OtherPage;
 
@@ -79,6 +69,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* e) override;
+    void dragEnterEvent(QDragEnterEvent* e) override;
+    void dropEvent(QDropEvent* e) override;
 
 private:
     void BuildPages();
@@ -88,12 +80,8 @@ private:
     void ReportInitFailure();
     void CloseMainWindow();
     void ApplySkinChoice(int index);
-    void SwitchPageDrawMode(int page);
 
-    TUiServices& FUi;
-    TDm& FDm;
-    TOptions& FOptions;
-    TTemplateState FState;
+    TWindowContext FCtx;
     bool FClosed = false;
 };
 

@@ -2,6 +2,7 @@
 
 #include "support/ui/OptionSpins.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/WindowContext.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -9,7 +10,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TTemplatePage::TTemplatePage(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui) {
+TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FCtx(ctx) {
     SEdtDspNum = new TSpinEdit;
     SEdtDspNum->setObjectName(QStringLiteral("SEdtDspNum"));
     btnRefreshList = new QPushButton(QStringLiteral("刷新图片列表"));
@@ -22,17 +23,22 @@ TTemplatePage::TTemplatePage(TUiServices& ui, QWidget* parent) : QWidget(parent)
     imgTem->setObjectName(QStringLiteral("imgTem"));
     imgTem->setAlignment(Qt::AlignCenter);
     imgTem->setGeometry(1, 1, 358, 518);
+    StripHost = new QWidget;
+    StripHost->setObjectName(QStringLiteral("StripHost"));
+    new QVBoxLayout(StripHost);
+    StripHost->layout()->setContentsMargins(0, 0, 0, 0);
 
+    auto* l = new QVBoxLayout(this);
     auto* strip = new QHBoxLayout;
     strip->addWidget(new QLabel(QStringLiteral("显示前")));
     strip->addWidget(SEdtDspNum);
     strip->addWidget(new QLabel(QStringLiteral("张")));
     strip->addWidget(btnRefreshList);
     strip->addStretch(1);
+    l->addWidget(StripHost);
     auto* body = new QHBoxLayout;
     body->addWidget(GbTem);
     body->addStretch(1);
-    auto* l = new QVBoxLayout(this);
     l->addLayout(strip);
     l->addLayout(body, 1);
 
@@ -43,6 +49,8 @@ TTemplatePage::TTemplatePage(TUiServices& ui, QWidget* parent) : QWidget(parent)
         emit DspNumChanged(v);
     });
 }
+
+void TTemplatePage::InitTemplateView() {}
 
 void TTemplatePage::RecordControlDefaults() { ConfigureOptionSpin(SEdtDspNum, u"UDDspNum"); }
 

@@ -7,17 +7,21 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 class TSpinEdit;
-class TUiServices;
+struct TWindowContext;
 
 class TTemplatePage : public QWidget {
     Q_OBJECT
 public:
-    TTemplatePage(TUiServices& ui, QWidget* parent = nullptr);
+    explicit TTemplatePage(TWindowContext& ctx, QWidget* parent = nullptr);
     void RecordControlDefaults();
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o);
 
+    // Hooks the template view's cursor to the editor; runs before the views are first loaded.
+    void InitTemplateView();
+
     TSpinEdit* SEdtDspNum;
+    QWidget* StripHost;  // the preview strip lives here
     QPushButton* btnRefreshList;  // "刷新图片列表"
     QGroupBox* GbTem;
     QLabel* imgTem;
@@ -27,6 +31,6 @@ signals:
     void DspNumChanged(int value);
 
 private:
-    TUiServices& FUi;
+    TWindowContext& FCtx;
     bool FApplying = false;
 };

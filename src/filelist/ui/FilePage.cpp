@@ -13,7 +13,7 @@ QPushButton* Button(const QString& caption, const char* name) {
 }
 }  // namespace
 
-TFilePage::TFilePage(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui) {
+TFilePage::TFilePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FCtx(ctx) {
     btnAddFile = Button(QStringLiteral("&F添加文件..."), "btnAddFile");
     btnAddDir = Button(QStringLiteral("&P添加文件夹..."), "btnAddDir");
     btnRemoveSel = Button(QStringLiteral("&S移除选择"), "btnRemoveSel");
@@ -37,6 +37,12 @@ TFilePage::TFilePage(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui
         if (!FApplying) emit OptionsEdited();
     });
 }
+
+void TFilePage::AttachStrip(QWidget* /*host*/) {}
+
+void TFilePage::BindGrid() {}
+
+void TFilePage::TakeDroppedFiles(const QStringList& /*names*/) {}
 
 void TFilePage::ApplyOptions(const TOptions& o) {
     FApplying = true;

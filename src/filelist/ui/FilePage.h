@@ -5,14 +5,21 @@
 
 class QCheckBox;
 class QPushButton;
-class TUiServices;
+struct TWindowContext;
 
 class TFilePage : public QWidget {
     Q_OBJECT
 public:
-    TFilePage(TUiServices& ui, QWidget* parent = nullptr);
+    explicit TFilePage(TWindowContext& ctx, QWidget* parent = nullptr);
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
+
+    // The preview strip is shown on the template page, inside `host`.
+    void AttachStrip(QWidget* host);
+    // Binds the grid to the file views (after they are first loaded).
+    void BindGrid();
+    // Names dropped on the main window.
+    void TakeDroppedFiles(const QStringList& names);
 
     QPushButton *btnAddFile, *btnAddDir, *btnRemoveSel, *btnRemoveAll, *btnRemoveInvalid;
     QCheckBox* chkInclSubDir;
@@ -21,6 +28,6 @@ signals:
     void OptionsEdited();
 
 private:
-    TUiServices& FUi;
+    TWindowContext& FCtx;
     bool FApplying = false;
 };

@@ -21,7 +21,7 @@ TEST_F(WindowFixture, FirstStartInEmptyFolderCreatesStoreAndShowsFilePage) {
     ASSERT_EQ(w->PageControl->count(), captions.size());
     for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(w->PageControl->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl->currentIndex(), 1);
-    EXPECT_TRUE(w->MIsInitRdy);
+    EXPECT_TRUE(w->Context().MIsInitRdy);
     EXPECT_EQ(w->State().MarkDrawMode, 2);
     for (const char* name : {"btnPreview", "btnSimpleAdd", "btnBatchAdd", "cxProgressBar1", "dxStatusBar1"})
         EXPECT_NE(w->findChild<QWidget*>(QLatin1String(name)), nullptr) << name;
