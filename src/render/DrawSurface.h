@@ -21,6 +21,9 @@ class TRenderError : public std::runtime_error {
 inline constexpr int kMaxBitmapSide = 32767;
 inline constexpr qint64 kMaxBitmapPixels = qint64(256) * 1024 * 1024;
 
+// Throws TRenderError when a bitmap of this size cannot or should not be made.
+void CheckBitmapSize(int width, int height);
+
 // A fully transparent bitmap; throws TRenderError when the size is empty or too large.
 QImage NewBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32);
 

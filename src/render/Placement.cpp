@@ -96,14 +96,28 @@ std::vector<QRectF> WatermarkCopies(int W, int H, double w0, double h0, const TP
     return out;
 }
 
+QImage TMarkBitmap::Full() const {
+    if (isNull()) return {};
+    QImage full = NewBitmap(Size.width(), Size.height(), QImage::Format_ARGB32_Premultiplied);
+    if (!Image.isNull()) {
+        QPainter p(&full);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.drawImage(Offset, Image);
+    }
+    return full;
+}
+
 void PlaceWatermark(QPainter& canvas, int W, int H, const TMarkBitmap& mark, const TPlacement& p, double w,
                     double h, double ux, double uy, TMarkRandom& rng) {
-    if (mark.Image.isNull()) return;
+    if (mark.isNull()) return;
     const std::vector<QRectF> copies = WatermarkCopies(W, H, mark.w0, mark.h0, p, w, h, ux, uy, rng);
-    if (copies.empty()) return;
+    if (copies.empty() || mark.Image.isNull() || !(mark.w0 > 0) || !(mark.h0 > 0)) return;
 
+    // The kept part, limited to the source box (0, 0, w0, h0) that every copy shows.
+    const QRectF kept = QRectF(mark.Offset, mark.Image.size()).intersected(QRectF(0, 0, mark.w0, mark.h0));
+    if (kept.isEmpty()) return;
     QImage source = mark.Image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    QRectF sourceBox(0, 0, mark.w0, mark.h0);
+    QRectF sourceBox = kept.translated(-QPointF(mark.Offset));
     // Sampling a much larger bitmap straight onto small copies drops thin strokes; shrink
     // it once with an averaging filter and let the painter do only the last bit.
     const double kx = copies.front().width() / mark.w0, ky = copies.front().height() / mark.h0;
@@ -112,8 +126,13 @@ void PlaceWatermark(QPainter& canvas, int W, int H, const TMarkBitmap& mark, con
         const int sh = std::max(1, int(std::ceil(source.height() * ky)));
         const double fx = double(sw) / source.width(), fy = double(sh) / source.height();
         source = source.scaled(sw, sh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        sourceBox = QRectF(0, 0, mark.w0 * fx, mark.h0 * fy);
+        sourceBox =
+            QRectF(sourceBox.x() * fx, sourceBox.y() * fy, sourceBox.width() * fx, sourceBox.height() * fy);
     }
-    for (const QRectF& box : copies)
-        canvas.drawImage(box, source, sourceBox);
+    for (const QRectF& box : copies) {
+        const double sx = box.width() / mark.w0, sy = box.height() / mark.h0;
+        const QRectF target(box.x() + kept.x() * sx, box.y() + kept.y() * sy, kept.width() * sx,
+                            kept.height() * sy);
+        canvas.drawImage(target, source, sourceBox);
+    }
 }

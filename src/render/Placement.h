@@ -12,11 +12,19 @@
 using TMarkRandom = std::mt19937;
 TMarkRandom MakeMarkRandom();
 
-// A rendered watermark: the bitmap (premultiplied ARGB, ready for the painter) and its
-// logical size w0 by h0; the bitmap is BitmapSide(w0) by BitmapSide(h0) pixels.
+// A rendered watermark of logical size w0 by h0. The full bitmap is Size =
+// BitmapSide(w0) by BitmapSide(h0) pixels; only the part that can hold visible pixels is
+// kept (Image at Offset, premultiplied ARGB), the rest is transparent by definition. A
+// text mark is mostly empty margin, and making and scaling megapixels of nothing is what
+// would make a preview refresh slow.
 struct TMarkBitmap {
     QImage Image;
+    QPoint Offset;
+    QSize Size;
     double w0 = 0, h0 = 0;
+    bool isNull() const { return Size.isEmpty(); }
+    // The whole bitmap, transparent around Image (for tests and small marks).
+    QImage Full() const;
 };
 
 // The placement fields of a text or image watermark.

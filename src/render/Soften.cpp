@@ -1,11 +1,12 @@
 #include "render/Soften.h"
 #include "render/DrawSurface.h"
+#include <QSemaphore>
+#include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 
 // The hot loops are plain integer multiply-adds over arrays; let the compiler build a
 // wide-vector copy and pick it at load time on machines that have it.
@@ -49,9 +50,10 @@ TKernel MakeKernel(int r) {
 void Recolor(QImage& bitmap, QRgb color) {
     const quint32 rgb = color & 0xFFFFFF;
     if (rgb == 0) return;
-    for (int y = 0; y < bitmap.height(); ++y) {
+    const int width = bitmap.width(), height = bitmap.height();
+    for (int y = 0; y < height; ++y) {
         auto* line = reinterpret_cast<quint32*>(bitmap.scanLine(y));
-        for (int x = 0; x < bitmap.width(); ++x)
+        for (int x = 0; x < width; ++x)
             line[x] |= rgb;
     }
 }
@@ -59,7 +61,8 @@ void Recolor(QImage& bitmap, QRgb color) {
 // The alpha bytes as one plane, so the blur reads a copy while it writes the bitmap.
 std::vector<std::uint8_t> AlphaPlane(const QImage& bitmap) {
     const int W = bitmap.width(), H = bitmap.height();
-    std::vector<std::uint8_t> plane(std::size_t(W) * H);
+    // Padded: the blur reads whole vectors past the last column.
+    std::vector<std::uint8_t> plane(std::size_t(W) * H + 64, 0);
     for (int y = 0; y < H; ++y) {
         const auto* line = reinterpret_cast<const quint32*>(bitmap.constScanLine(y));
         std::uint8_t* out = plane.data() + std::size_t(y) * W;
@@ -74,64 +77,97 @@ inline void WriteAlpha(uchar* line, int x, std::uint32_t alpha) {
     *px = (*px & 0xFFFFFF) | (alpha << 24);
 }
 
-// floor(sum / total) without a hardware division per pixel; corrected to be exact.
-struct TDivider {
-    std::int64_t total;
-    double inverse;
-    explicit TDivider(std::int64_t t) : total(t), inverse(1.0 / double(t)) {}
-    std::uint32_t operator()(std::int64_t sum) const {
-        std::int64_t q = std::int64_t(double(sum) * inverse);
-        if (q * total > sum)
-            --q;
-        else if ((q + 1) * total <= sum)
-            ++q;
-        return std::uint32_t(q);
+// Eight 32-bit lanes; the compiler maps them onto whatever vector unit the clone targets.
+using TVec = std::int32_t __attribute__((vector_size(32)));
+using TVecF = float __attribute__((vector_size(32)));
+using TBytes = std::uint8_t __attribute__((vector_size(8)));
+constexpr int kLanes = 8;
+
+constexpr int RoundUp(int n) {
+    return (n + kLanes - 1) / kLanes * kLanes;
+}
+
+// Scratch rows of one thread. Lanes past the useful columns compute throw-away values,
+// so every buffer has room for a whole vector past its end.
+struct TRowScratch {
+    std::vector<std::int32_t> pairs; // (a + 1) rows: the centre row, then A(y + j) + A(y - j)
+    std::vector<std::int32_t> v;     // (a + 1) rows of column sums, one per |dx|
+    std::vector<std::int32_t> out;   // the new alphas of one row
+    std::size_t stride = 0;
+    TRowScratch(int W, int a) : stride(std::size_t(RoundUp(W + 2 * a) + 2 * kLanes)) {
+        pairs.assign(stride * (a + 1), 0);
+        v.assign(stride * (a + 1), 0);
+        out.assign(stride, 0);
     }
 };
 
-// sum of column kernels: V[k][c] = w(k, 0) * A(c, y) + sum_j w(k, j) * (A(c, y + j) + A(c, y - j))
+// One output row: columns cLo .. cLo + n - 1 feed outputs cLo + a .. cLo + n - 1 - a.
+// V[k][i] = sum over dy of w(k, dy) * A(cLo + i, y + dy) for each column distance k, then
+// out(x) = V[0][x] + sum over k of (V[k][x - k] + V[k][x + k]): the same integer products
+// as the square loop, added in another order. The quotient by the total is taken in
+// floats and corrected to be exact.
 QM_VECTOR_CLONES
-void ColumnSums(const std::int32_t* pairs, std::size_t pairStride, const std::uint8_t* centre, int a,
-                const int* weights, std::int32_t* v, std::size_t vStride, int count) {
-    for (int k = 0; k <= a; ++k) {
-        std::int32_t* vk = v + std::size_t(k) * vStride;
-        const int* wk = weights + std::size_t(k) * (a + 1);
-        const std::int32_t w0 = wk[0];
-        for (int c = 0; c < count; ++c)
-            vk[c] = w0 * std::int32_t(centre[c]);
-        for (int j = 1; j <= a; ++j) {
-            const std::int32_t wj = wk[j];
-            const std::int32_t* pj = pairs + std::size_t(j) * pairStride;
-            for (int c = 0; c < count; ++c)
-                vk[c] += wj * pj[c];
+void BlurRow(const std::uint8_t* plane, int W, int y, int a, const std::int32_t* folded, int cLo, int n,
+             std::int32_t total, TRowScratch& s) {
+    const int n8 = RoundUp(n);
+    const std::size_t st = s.stride;
+    std::int32_t* pairs = s.pairs.data();
+    for (int i = 0; i < n8; i += kLanes) {
+        TBytes c;
+        std::memcpy(&c, plane + std::size_t(y) * W + cLo + i, sizeof c);
+        const TVec centre = __builtin_convertvector(c, TVec);
+        std::memcpy(pairs + i, &centre, sizeof centre);
+    }
+    for (int j = 1; j <= a; ++j) {
+        const std::uint8_t* up = plane + std::size_t(y - j) * W + cLo;
+        const std::uint8_t* down = plane + std::size_t(y + j) * W + cLo;
+        std::int32_t* pj = pairs + std::size_t(j) * st;
+        for (int i = 0; i < n8; i += kLanes) {
+            TBytes u, d;
+            std::memcpy(&u, up + i, sizeof u);
+            std::memcpy(&d, down + i, sizeof d);
+            const TVec sum = __builtin_convertvector(u, TVec) + __builtin_convertvector(d, TVec);
+            std::memcpy(pj + i, &sum, sizeof sum);
         }
     }
-}
-
-QM_VECTOR_CLONES
-void PairSums(const std::uint8_t* plane, int W, int y, int a, int c0, int count, std::int32_t* pairs,
-              std::size_t pairStride) {
-    for (int j = 1; j <= a; ++j) {
-        const std::uint8_t* up = plane + std::size_t(y - j) * W + c0;
-        const std::uint8_t* down = plane + std::size_t(y + j) * W + c0;
-        std::int32_t* pj = pairs + std::size_t(j) * pairStride;
-        for (int c = 0; c < count; ++c)
-            pj[c] = std::int32_t(up[c]) + std::int32_t(down[c]);
+    for (int i = 0; i < n8; i += kLanes) {
+        for (int k = 0; k <= a; ++k) {
+            const std::int32_t* wk = folded + std::size_t(k) * (a + 1);
+            TVec acc = {};
+            for (int j = 0; j <= a; ++j) {
+                TVec p;
+                std::memcpy(&p, pairs + std::size_t(j) * st + i, sizeof p);
+                acc += wk[j] * p;
+            }
+            std::memcpy(s.v.data() + std::size_t(k) * st + i, &acc, sizeof acc);
+        }
+    }
+    const int nx = n - 2 * a;
+    const float inverse = 1.0f / float(total);
+    for (int i = 0; i < nx; i += kLanes) {
+        TVec sum;
+        std::memcpy(&sum, s.v.data() + i + a, sizeof sum);
+        for (int k = 1; k <= a; ++k) {
+            const std::int32_t* vk = s.v.data() + std::size_t(k) * st + i + a;
+            TVec left, right;
+            std::memcpy(&left, vk - k, sizeof left);
+            std::memcpy(&right, vk + k, sizeof right);
+            sum += left + right;
+        }
+        const TVecF approx = __builtin_convertvector(sum, TVecF) * inverse;
+        TVec q = __builtin_convertvector(approx, TVec);
+        q += (q * total > sum); // a true comparison is -1
+        q -= ((q + 1) * total <= sum);
+        std::memcpy(s.out.data() + i, &q, sizeof q);
     }
 }
 
 // Blurs the output rows [yBegin, yEnd) of the interior. Column counts of non-zero alphas
 // over the kernel's rows tell which pixels have a transparent neighbourhood: those stay 0
-// (their own alpha is 0 too) and cost nothing. The sum over the square is regrouped by
-// column distance |dx| (the kernel is symmetric), which only reorders integer additions.
-void SoftenRows(const std::uint8_t* plane, int W, const TKernel& k, int yBegin, int yEnd, uchar* bits,
-                qsizetype bytesPerLine) {
+// (their own alpha is 0 too) and cost nothing.
+void SoftenRows(const std::uint8_t* plane, int W, const TKernel& k, const std::int32_t* folded, int yBegin,
+                int yEnd, uchar* bits, qsizetype bytesPerLine, TRowScratch& scratch) {
     const int a = k.a;
-    // Folded weights: wf[|dx|][|dy|].
-    std::vector<int> folded(std::size_t(a + 1) * (a + 1));
-    for (int dx = 0; dx <= a; ++dx)
-        for (int dy = 0; dy <= a; ++dy)
-            folded[std::size_t(dx) * (a + 1) + dy] = k.at(dx, dy);
 
     std::vector<int> count(std::size_t(W), 0);
     auto addRow = [&](int y, int delta) {
@@ -141,11 +177,6 @@ void SoftenRows(const std::uint8_t* plane, int W, const TKernel& k, int yBegin, 
     };
     for (int y = yBegin - a; y < yBegin + a; ++y)
         addRow(y, 1);
-
-    const std::size_t stride = std::size_t(W) + 2 * std::size_t(a);
-    std::vector<std::int32_t> pairs(stride * (a + 1));
-    std::vector<std::int32_t> v(stride * (a + 1));
-    const TDivider divide(k.total);
 
     for (int y = yBegin; y < yEnd; ++y) {
         addRow(y + a, 1);
@@ -161,28 +192,10 @@ void SoftenRows(const std::uint8_t* plane, int W, const TKernel& k, int yBegin, 
 
         const int xLo = std::max(a, cmin - a), xHi = std::min(W - 1 - a, cmax + a);
         if (xLo > xHi) continue;
-        // v holds columns cLo .. cHi at index c - cLo; outside cmin .. cmax they are 0.
-        const int cLo = xLo - a, cHi = xHi + a;
-        const int span = cmax - cmin + 1;
-        PairSums(plane, W, y, a, cmin, span, pairs.data(), stride);
-        for (int kk = 0; kk <= a; ++kk) {
-            std::int32_t* vk = v.data() + std::size_t(kk) * stride;
-            std::fill(vk, vk + (cHi - cLo + 1), 0);
-        }
-        ColumnSums(pairs.data(), stride, plane + std::size_t(y) * W + cmin, a, folded.data(),
-                   v.data() + (cmin - cLo), stride, span);
-
+        BlurRow(plane, W, y, a, folded, xLo - a, xHi - xLo + 1 + 2 * a, std::int32_t(k.total), scratch);
         uchar* line = bits + y * bytesPerLine;
-        const std::int32_t* v0 = v.data();
-        for (int x = xLo; x <= xHi; ++x) {
-            const int i = x - cLo;
-            std::int64_t sum = v0[i];
-            for (int kk = 1; kk <= a; ++kk) {
-                const std::int32_t* vk = v.data() + std::size_t(kk) * stride;
-                sum += vk[i - kk] + vk[i + kk];
-            }
-            WriteAlpha(line, x, divide(sum));
-        }
+        for (int x = xLo; x <= xHi; ++x)
+            WriteAlpha(line, x, std::uint32_t(scratch.out[std::size_t(x - xLo)]));
     }
 }
 
@@ -214,20 +227,40 @@ void SoftenAlpha(QImage& bitmap, int r, QRgb color) {
     // the layer, so fixed halves would leave one core idle.
     const int block = 48;
     const int blocks = (yEnd - yFirst + block - 1) / block;
+    // Folded weights: folded[|dx|][|dy|].
+    std::vector<std::int32_t> folded(std::size_t(k.a + 1) * (k.a + 1));
+    for (int dx = 0; dx <= k.a; ++dx)
+        for (int dy = 0; dy <= k.a; ++dy)
+            folded[std::size_t(dx) * (k.a + 1) + dy] = k.at(dx, dy);
     std::atomic<int> next{0};
     auto work = [&] {
-        for (int b = next++; b < blocks; b = next++) {
+        int b = next++;
+        if (b >= blocks) return;
+        TRowScratch scratch(W, k.a);
+        for (; b < blocks; b = next++) {
             const int y0 = yFirst + b * block;
-            SoftenRows(plane.data(), W, k, y0, std::min(yEnd, y0 + block), bits, bytesPerLine);
+            SoftenRows(plane.data(), W, k, folded.data(), y0, std::min(yEnd, y0 + block), bits, bytesPerLine,
+                       scratch);
         }
     };
-    const unsigned cores = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
-    const unsigned helpers = qint64(W) * H >= 64 * 1024 ? std::min<unsigned>(cores, unsigned(blocks)) - 1 : 0;
-    std::vector<std::jthread> threads;
-    threads.reserve(helpers);
-    for (unsigned t = 0; t < helpers; ++t)
-        threads.emplace_back(work);
+    // Helpers come from the shared pool: starting threads for every layer costs more than
+    // the blur itself. A helper that cannot start at once is simply not used.
+    int helpers = 0;
+    QSemaphore done;
+    if (qint64(W) * H >= 64 * 1024) {
+        QThreadPool* pool = QThreadPool::globalInstance();
+        const int wanted = std::min(pool->maxThreadCount(), blocks) - 1;
+        for (int i = 0; i < wanted; ++i) {
+            if (!pool->tryStart([&] {
+                    work();
+                    done.release();
+                }))
+                break;
+            ++helpers;
+        }
+    }
     work();
+    done.acquire(helpers);
 }
 
 void SoftenAlphaDirect(QImage& bitmap, int r, QRgb color) {

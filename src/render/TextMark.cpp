@@ -17,11 +17,18 @@ QStringList MarkLines(const QString& text) {
     return text.split(breaks);
 }
 
-// Coverage of the glyph outlines, 0..255 per pixel; both layers are made from it.
-QImage CoverageMask(const QPainterPath& path, bool outline, const TGlyphBox& g) {
-    QImage mask = NewBitmap(BitmapSide(g.bw), BitmapSide(g.bh), QImage::Format_Alpha8);
+// Coverage of the glyph outlines, 0..255 per pixel, over the part of the glyph bitmap
+// the outlines can touch (its corner is returned in at); both layers are made from it.
+QImage CoverageMask(const QPainterPath& path, bool outline, const QSize& glyphSize, QPoint& at) {
+    // Two pixels for anti-aliasing and the outline pen's half width.
+    const QRect area =
+        path.boundingRect().toAlignedRect().adjusted(-2, -2, 2, 2) & QRect(QPoint(0, 0), glyphSize);
+    at = area.topLeft();
+    if (area.isEmpty()) return {};
+    QImage mask = NewBitmap(area.width(), area.height(), QImage::Format_Alpha8);
     QPainter p;
     BeginPainter(p, mask, "文字水印");
+    p.translate(-area.topLeft());
     if (outline)
         p.strokePath(path, QPen(QColor(0, 0, 0, 255), 1.0));
     else
@@ -29,24 +36,90 @@ QImage CoverageMask(const QPainterPath& path, bool outline, const TGlyphBox& g) 
     return mask;
 }
 
-// The glyph bitmap of one layer: the layer colour where there is ink, its alpha scaled
-// by the coverage; transparent black elsewhere.
-QImage GlyphBitmap(const QImage& mask, QRgb color) {
-    QImage glyph = NewBitmap(mask.width(), mask.height());
+// Writes the glyph pixels of one layer into bitmap at 'at': the layer colour where there
+// is ink, its alpha scaled by the coverage; transparent black elsewhere.
+void PutGlyph(QImage& bitmap, QPoint at, const QImage& mask, QRgb color) {
     const quint32 alpha = qAlpha(color), rgb = color & 0xFFFFFF;
     for (int y = 0; y < mask.height(); ++y) {
         const uchar* in = mask.constScanLine(y);
-        auto* out = reinterpret_cast<quint32*>(glyph.scanLine(y));
+        auto* out = reinterpret_cast<quint32*>(bitmap.scanLine(y + at.y())) + at.x();
         for (int x = 0; x < mask.width(); ++x)
             if (in[x]) out[x] = (((in[x] * alpha + 127) / 255) << 24) | rgb;
     }
-    return glyph;
 }
 
-// The content box of a layer, whole pixels (the glyph bitmap's own size).
-QRect ContentPixels(const TSoftLayer& layer, const TGlyphBox& g) {
-    const QPoint corner = layer.ContentBox.topLeft().toPoint();
-    return QRect(corner, QSize(BitmapSide(g.bw), BitmapSide(g.bh)));
+// Everything one text watermark is made of, before the layers are built.
+struct TTextParts {
+    TGlyphBox g;
+    QSize glyphSize; // the glyph bitmap: BitmapSide(bw) by BitmapSide(bh)
+    QImage mask;     // coverage, placed at maskAt in the glyph bitmap
+    QPoint maskAt;
+    QRgb textColor = 0, shadowColor = 0;
+    QPoint textAt, shadowAt; // where each layer's content box goes in the output
+    TMarkBitmap mark;        // logical and full size only
+};
+
+TTextParts PrepareText(const TFontInfo& f) {
+    TTextParts t;
+    const QFont font = MarkFont(f);
+    const TTextBox m = MeasureMarkText(f, font);
+    t.g = GlyphBoxOf(m, f.FAngle);
+    t.glyphSize = QSize(BitmapSide(t.g.bw), BitmapSide(t.g.bh));
+    t.textColor = MakeArgb(f.FColor, f.FAlpha);
+    t.shadowColor = MakeArgb(f.SColor, f.SAlpha);
+    t.mark.w0 = t.g.bw;
+    t.mark.h0 = t.g.bh;
+    if (f.FShadow) {
+        t.mark.w0 += std::abs(f.SOffsetX);
+        t.mark.h0 += std::abs(f.SOffsetY);
+        t.textAt = QPoint(std::max(0, -f.SOffsetX), std::max(0, -f.SOffsetY));
+        t.shadowAt = QPoint(std::max(0, f.SOffsetX), std::max(0, f.SOffsetY));
+    }
+    t.mark.Size = QSize(BitmapSide(t.mark.w0), BitmapSide(t.mark.h0));
+    // Refuse absurd sizes up front, as making the whole bitmaps would.
+    CheckBitmapSize(t.glyphSize.width() + 2 * std::max(f.FBlur, f.SBlur) + 2,
+                    t.glyphSize.height() + 2 * std::max(f.FBlur, f.SBlur) + 2);
+    CheckBitmapSize(t.mark.Size.width(), t.mark.Size.height());
+    t.mask = CoverageMask(MarkTextPath(f, font, m, t.g), f.OutLine, t.glyphSize, t.maskAt);
+    return t;
+}
+
+// The part of a soft layer that can differ from transparent: the ink grown by twice the
+// blur's reach (plus one), cut to the layer. Outside it every alpha is 0 in the whole
+// layer; inside it, pixels within reach of the ink see their whole neighbourhood, and
+// the band SoftenAlpha leaves alone is either the layer's own edge band or ink-free, so
+// the window's pixels equal those of the whole layer.
+struct TLayerWindow {
+    QImage Image;
+    QRect Area; // in layer coordinates
+};
+
+TLayerWindow SoftLayerWindow(const TTextParts& t, int r, QRgb color) {
+    r = std::max(r, 0);
+    const QRect layer(0, 0, t.glyphSize.width() + 2 * r + 2, t.glyphSize.height() + 2 * r + 2);
+    const QRect ink(t.maskAt + QPoint(r + 1, r + 1), t.mask.size());
+    const int grow = r >= 2 ? 2 * (r - 1) + 1 : 0;
+    TLayerWindow w;
+    w.Area = ink.adjusted(-grow, -grow, grow, grow) & layer;
+    if (w.Area.isEmpty()) return w;
+    w.Image = NewBitmap(w.Area.width(), w.Area.height());
+    PutGlyph(w.Image, ink.topLeft() - w.Area.topLeft(), t.mask, color);
+    if (r > 0) SoftenAlpha(w.Image, r, color);
+    return w;
+}
+
+// The visible part of a layer window in output coordinates, and where it comes from.
+struct TLayerPiece {
+    QRect Out;
+    QRect From; // in the window image
+};
+
+TLayerPiece PieceOf(const TLayerWindow& w, const TTextParts& t, int r, QPoint at) {
+    r = std::max(r, 0);
+    const QRect content(QPoint(r + 1, r + 1), t.glyphSize);
+    const QRect visible = w.Area & content;
+    if (visible.isEmpty()) return {};
+    return {visible.translated(at - content.topLeft()), visible.translated(-w.Area.topLeft())};
 }
 
 } // namespace
@@ -108,36 +181,59 @@ QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox&
 
 TMarkBitmap BuildTextImage(const TFontInfo& f) {
     if (f.FText.isEmpty()) return {};
-    const QFont font = MarkFont(f);
-    const TTextBox m = MeasureMarkText(f, font);
-    const TGlyphBox g = GlyphBoxOf(m, f.FAngle);
-    const QImage mask = CoverageMask(MarkTextPath(f, font, m, g), f.OutLine, g);
+    TTextParts t = PrepareText(f);
+    TMarkBitmap mark = t.mark;
+    if (t.mask.isNull()) return mark; // nothing but blanks
 
-    TSoftLayer shadow;
+    TLayerWindow shadow;
+    TLayerPiece shadowPiece;
     if (f.FShadow) {
-        const QRgb color = MakeArgb(f.SColor, f.SAlpha);
-        shadow = MakeSoftLayer(GlyphBitmap(mask, color), g.bw, g.bh, f.SBlur, color);
+        shadow = SoftLayerWindow(t, f.SBlur, t.shadowColor);
+        shadowPiece = PieceOf(shadow, t, f.SBlur, t.shadowAt);
     }
-    const QRgb color = MakeArgb(f.FColor, f.FAlpha);
-    const TSoftLayer text = MakeSoftLayer(GlyphBitmap(mask, color), g.bw, g.bh, f.FBlur, color);
+    const TLayerWindow text = SoftLayerWindow(t, f.FBlur, t.textColor);
+    const TLayerPiece textPiece = PieceOf(text, t, f.FBlur, t.textAt);
 
-    TMarkBitmap mark;
-    QPoint textAt(0, 0), shadowAt(0, 0);
-    mark.w0 = g.bw;
-    mark.h0 = g.bh;
-    if (f.FShadow) {
-        mark.w0 += std::abs(f.SOffsetX);
-        mark.h0 += std::abs(f.SOffsetY);
-        textAt = QPoint(std::max(0, -f.SOffsetX), std::max(0, -f.SOffsetY));
-        shadowAt = QPoint(std::max(0, f.SOffsetX), std::max(0, f.SOffsetY));
-    }
-    mark.Image = NewBitmap(BitmapSide(mark.w0), BitmapSide(mark.h0), QImage::Format_ARGB32_Premultiplied);
+    const QRect kept = textPiece.Out | shadowPiece.Out;
+    if (kept.isEmpty()) return mark;
+    mark.Offset = kept.topLeft();
+    mark.Image = NewBitmap(kept.width(), kept.height(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p;
         BeginPainter(p, mark.Image, "文字水印");
-        p.drawImage(textAt, text.Image, ContentPixels(text, g));
+        if (!textPiece.Out.isEmpty())
+            p.drawImage(textPiece.Out.topLeft() - kept.topLeft(), text.Image, textPiece.From);
         // The shadow goes over the text, as the templates were designed with.
-        if (f.FShadow) p.drawImage(shadowAt, shadow.Image, ContentPixels(shadow, g));
+        if (!shadowPiece.Out.isEmpty())
+            p.drawImage(shadowPiece.Out.topLeft() - kept.topLeft(), shadow.Image, shadowPiece.From);
+    }
+    MirrorBitmap(mark.Image, f.FHMirror, f.FVMirror);
+    if (f.FHMirror) mark.Offset.setX(mark.Size.width() - mark.Offset.x() - mark.Image.width());
+    if (f.FVMirror) mark.Offset.setY(mark.Size.height() - mark.Offset.y() - mark.Image.height());
+    return mark;
+}
+
+TMarkBitmap BuildTextImageWhole(const TFontInfo& f) {
+    if (f.FText.isEmpty()) return {};
+    const TTextParts t = PrepareText(f);
+    auto layerOf = [&](int r, QRgb color) {
+        QImage glyph = NewBitmap(t.glyphSize.width(), t.glyphSize.height());
+        if (!t.mask.isNull()) PutGlyph(glyph, t.maskAt, t.mask, color);
+        return MakeSoftLayer(glyph, t.g.bw, t.g.bh, r, color);
+    };
+    const QRect contentPixels(QPoint(0, 0), t.glyphSize);
+    TSoftLayer shadow;
+    if (f.FShadow) shadow = layerOf(f.SBlur, t.shadowColor);
+    const TSoftLayer text = layerOf(f.FBlur, t.textColor);
+    TMarkBitmap mark = t.mark;
+    mark.Image = NewBitmap(mark.Size.width(), mark.Size.height(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter p;
+        BeginPainter(p, mark.Image, "文字水印");
+        p.drawImage(t.textAt, text.Image, contentPixels.translated(text.ContentBox.topLeft().toPoint()));
+        if (f.FShadow)
+            p.drawImage(t.shadowAt, shadow.Image,
+                        contentPixels.translated(shadow.ContentBox.topLeft().toPoint()));
     }
     MirrorBitmap(mark.Image, f.FHMirror, f.FVMirror);
     return mark;
@@ -146,6 +242,6 @@ TMarkBitmap BuildTextImage(const TFontInfo& f) {
 void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy,
                     TMarkRandom& rng) {
     const TMarkBitmap mark = BuildTextImage(f);
-    if (mark.Image.isNull()) return;
+    if (mark.isNull()) return;
     PlaceWatermark(canvas, W, H, mark, FontPlacement(f), mark.w0 * Sx, mark.h0 * Sy, Sx, Sy, rng);
 }

@@ -27,10 +27,14 @@ TGlyphBox GlyphBoxOf(const TTextBox& m, int angle);
 // The glyph outlines of the text at the origin, turned by the angle about the box centre.
 QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox& m, const TGlyphBox& g);
 
-// The whole watermark bitmap (shadow composited over the text, mirrors applied) and its
+// The watermark bitmap (shadow composited over the text, mirrors applied) and its
 // logical size. Throws TRenderError when a bitmap cannot be made (e.g. an absurd size).
-// An empty text gives a null bitmap.
+// An empty text gives a null mark. Only the inked part of each layer is made and blurred.
 TMarkBitmap BuildTextImage(const TFontInfo& f);
+
+// The same through whole layers (MakeSoftLayer on the full glyph bitmap), the plain way;
+// kept as the reference the windowed build is checked against.
+TMarkBitmap BuildTextImageWhole(const TFontInfo& f);
 
 // Renders and places one text watermark; nothing for an empty text.
 void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy, TMarkRandom& rng);
