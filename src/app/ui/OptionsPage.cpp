@@ -35,6 +35,7 @@ QToolButton* MenuButton(const char* name, QMenu* menu) {
     auto* b = Named(new QToolButton, name);
     b->setText(QStringLiteral("▼"));
     b->setPopupMode(QToolButton::InstantPopup);
+    b->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; }"));
     b->setMenu(menu);
     return b;
 }
@@ -70,8 +71,8 @@ TOptionsPage::TOptionsPage(TUiServices& ui, QWidget* parent) : QWidget(parent), 
 
 void TOptionsPage::Build() {
     auto* grid = new QGridLayout(this);
-    grid->setContentsMargins(6, 6, 6, 6);
-    grid->setSpacing(6);
+    grid->setContentsMargins(6, 4, 6, 4);
+    grid->setSpacing(4);
 
     // --- 图片保存格式
     auto* gFormat = new QGroupBox(QStringLiteral("图片保存格式"));
@@ -324,17 +325,22 @@ void TOptionsPage::Build() {
     buttons->addWidget(btnRestoreDefaults);
     buttons->addWidget(btnHelp);
 
-    grid->addWidget(gFormat, 0, 0);
-    grid->addWidget(gSuffix, 1, 0);
-    grid->addWidget(gDirs, 2, 0);
-    grid->addWidget(gRatio, 0, 1);
-    grid->addWidget(gWater, 1, 1);
-    grid->addWidget(gRename, 2, 1);
-    grid->addWidget(gRange, 3, 0);
-    grid->addWidget(gOther, 3, 1);
-    grid->addWidget(gExportRange, 4, 0);
-    grid->addLayout(buttons, 5, 0, 1, 2);
-    grid->setRowStretch(4, 1);
+    // Left: what is written and where; right: size, sizing, names and the after-run choices.
+    auto* left = new QVBoxLayout;
+    for (QGroupBox* g : {gFormat, gSuffix, gDirs}) left->addWidget(g);
+    left->addStretch(1);
+    auto* right = new QVBoxLayout;
+    for (QGroupBox* g : {gRatio, gWater, gRename, gRange, gOther}) right->addWidget(g);
+    right->addStretch(1);
+    grid->addLayout(left, 0, 0);
+    grid->addLayout(right, 0, 1);
+    grid->addWidget(gExportRange, 1, 0);
+    grid->addLayout(buttons, 2, 0, 1, 2);
+    grid->setRowStretch(0, 1);
+    for (QGroupBox* g : {gFormat, gSuffix, gDirs, gRatio, gWater, gRename, gRange, gOther}) {
+        g->layout()->setContentsMargins(6, 2, 6, 4);
+        g->layout()->setSpacing(3);
+    }
 
     // Every user change lands in the options at once.
     for (auto* cb : {cbbCLevel, cbbOtherSuffixIndex, cbbRExtend, cbbRatioMode})
