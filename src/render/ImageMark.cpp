@@ -52,7 +52,8 @@ std::optional<TMarkBitmap> BuildImageMark(const TImagesInfo& i, float Sx, float 
     TMarkBitmap mark;
     mark.w0 = sw * c + sh * s;
     mark.h0 = sw * s + sh * c;
-    mark.Image = NewBitmap(BitmapSide(mark.w0), BitmapSide(mark.h0), QImage::Format_ARGB32_Premultiplied);
+    mark.Size = QSize(BitmapSide(mark.w0), BitmapSide(mark.h0));
+    mark.Image = NewBitmap(mark.Size.width(), mark.Size.height(), QImage::Format_ARGB32_Premultiplied);
     {
         QPainter p;
         BeginPainter(p, mark.Image, "图片水印");
