@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -111,6 +112,14 @@ QImage NewBitmap(int width, int height, QImage::Format format) {
     pixels.release();
     bitmap.fill(Qt::transparent);
     return bitmap;
+}
+
+QImage CopyBitmap(const QImage& source) {
+    QImage copy = NewBitmap(source.width(), source.height(), source.format());
+    const qsizetype bytes = std::min(copy.bytesPerLine(), source.bytesPerLine());
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(copy.scanLine(y), source.constScanLine(y), std::size_t(bytes));
+    return copy;
 }
 
 int BitmapSide(double s) {

@@ -27,6 +27,9 @@ void CheckBitmapSize(int width, int height);
 // A fully transparent bitmap; throws TRenderError when the size is empty or too large.
 QImage NewBitmap(int width, int height, QImage::Format format = QImage::Format_ARGB32);
 
+// A deep copy made the same way (same size and format).
+QImage CopyBitmap(const QImage& source);
+
 // The pixel length of a bitmap that holds a real length s: RoundHalfAway(s + 0.5).
 int BitmapSide(double s);
 

@@ -1,0 +1,128 @@
+#include "output/Pipeline.h"
+#include "output/PreviewCache.h"
+#include "output/SourceImage.h"
+#include "render/Colors.h"
+#include "render/DrawSurface.h"
+#include "render/ImageMark.h"
+#include "render/TextMark.h"
+#include "support/Rounding.h"
+#include <algorithm>
+
+TBaseFactors BaseFactors(const QSize& source, int mode, const TCanvasOptions& o) {
+    const double W = source.width(), H = source.height();
+    if (W <= 0 || H <= 0) return {};
+    if (mode == ProcessDisplay) {
+        const float f = float(std::min({o.PreviewBox.width() / W, o.PreviewBox.height() / H, 1.0}));
+        return {f, f};
+    }
+    if (!o.UDRatio) return {};
+    const double Lw = o.RatioWidth, Lh = o.RatioHeight;
+    switch (o.RatioMode) {
+    case 1: {
+        const float f = float(std::min({Lw / W, Lh / H, 1.0}));
+        return {f, f};
+    }
+    case 2: {
+        const float f = float(std::min(Lh / H, 1.0));
+        return {f, f};
+    }
+    case 3: {
+        const float f = float(std::min(Lw / W, 1.0));
+        return {f, f};
+    }
+    default:
+        return {float(std::min(Lw / W, 1.0)), float(std::min(Lh / H, 1.0))};
+    }
+}
+
+QSize CanvasSize(const QSize& source, const TBaseFactors& f) {
+    return {int(RoundHalfAway(source.width() * double(f.bx))),
+            int(RoundHalfAway(source.height() * double(f.by)))};
+}
+
+TMarkScale MarkScale(const TBaseFactors& f, const QSize& canvas, int mode, const TCanvasOptions& o) {
+    if (o.UDWaterMode) return {f.bx, f.by};
+    if (mode == ProcessDisplay) return {1, 1};
+    // Marks cover the same share of the output as of the preview: k undoes the factor by
+    // which this canvas would be fitted into the preview box.
+    const double W = canvas.width(), H = canvas.height();
+    const double k = std::max(W / std::min<double>(o.PreviewBox.width(), W),
+                              H / std::min<double>(o.PreviewBox.height(), H));
+    return {float(f.bx * k), float(f.by * k)};
+}
+
+TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateState& state,
+                           const TMarkScale& s, TMarkRandom& rng) {
+    const int W = size.width(), H = size.height();
+    auto text = [&](const TFontInfo* f) {
+        if (f) RenderTextMark(canvas, *f, W, H, s.Sx, s.Sy, rng);
+    };
+    auto image = [&](const TImagesInfo* i) {
+        if (i) RenderImageMark(canvas, *i, W, H, s.Sx, s.Sy, rng);
+    };
+    switch (state.MarkDrawMode) {
+    case mdCurrentFont:
+        if (state.CurFontIndex >= 0 && std::size_t(state.CurFontIndex) < state.FontInfoList.size())
+            text(state.FontInfoList[std::size_t(state.CurFontIndex)].get());
+        break;
+    case mdCurrentImage:
+        if (state.CurImageIndex >= 0 && std::size_t(state.CurImageIndex) < state.ImagesInfoList.size())
+            image(state.ImagesInfoList[std::size_t(state.CurImageIndex)].get());
+        break;
+    case mdAll:
+        // Image marks lie above text marks.
+        for (const auto& f : state.FontInfoList)
+            if (f && f->FIsDis) text(f.get());
+        for (const auto& i : state.ImagesInfoList)
+            if (i && i->IIsDis) image(i.get());
+        break;
+    default:
+        break;
+    }
+    TBorderPoints points = state.FPointDatas;
+    if (state.Templet.Border)
+        RenderBorder(canvas, W, H, points, MakeArgb(state.Templet.BColor, state.Templet.BAlpha));
+    return points;
+}
+
+TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o) {
+    TBaseCanvas b;
+    b.SourceSize = ReadSourceSize(source);
+    b.Factors = BaseFactors(b.SourceSize, mode, o);
+    const QSize size = CanvasSize(b.SourceSize, b.Factors);
+    try {
+        CheckBitmapSize(size.width(), size.height());
+    } catch (const TRenderError& e) {
+        throw TRenderError(QStringLiteral("图片“%1”：%2").arg(source, e.text()));
+    }
+    // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
+    // shrunk for the preview.
+    const QImage picture = LoadSourceImage(source, size == b.SourceSize ? QSize() : size);
+    b.Canvas = NewBitmap(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+    b.Canvas.fill(Qt::white);
+    QPainter p;
+    BeginPainter(p, b.Canvas, "处理图片");
+    p.drawImage(QPoint(0, 0), picture); // transparent parts stay white
+    return b;
+}
+
+TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
+                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache) {
+    TCanvasResult r;
+    if (mode == ProcessDisplay && cache) {
+        const TBaseCanvas& base = cache->Base(source, o);
+        r.Canvas = CopyBitmap(base.Canvas); // the cached one stays clean for the next refresh
+        r.SourceSize = base.SourceSize;
+        r.Factors = base.Factors;
+    } else {
+        TBaseCanvas base = MakeBaseCanvas(source, mode, o);
+        r.Canvas = std::move(base.Canvas);
+        r.SourceSize = base.SourceSize;
+        r.Factors = base.Factors;
+    }
+    r.Scale = MarkScale(r.Factors, r.Canvas.size(), mode, o);
+    QPainter p;
+    BeginPainter(p, r.Canvas, "处理图片");
+    r.BorderPoints = DrawTemplate(p, r.Canvas.size(), state, r.Scale, rng);
+    return r;
+}

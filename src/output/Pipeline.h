@@ -1,0 +1,71 @@
+#pragma once
+// The canvas of one source image: fitted into the preview box or resized for output,
+// drawn on white, then the watermarks chosen by MarkDrawMode and the template's border.
+// The preview and the written files are made by this same code; encoding and placing the
+// output file are the runs' business.
+#include "render/Border.h"
+#include "render/Placement.h"
+#include "store/TemplateState.h"
+#include <QImage>
+#include <QPainter>
+#include <QSize>
+#include <QString>
+
+class TPreviewCache;
+
+// What the canvas is for: written output, the on-screen previews, the viewer preview.
+enum TProcessMode : int { ProcessOutput = 0, ProcessDisplay = 1, ProcessViewer = 2 };
+
+// The option values the canvas depends on (the settings' UDRatio, RatioWidth,
+// RatioHeight, RatioMode and UDWaterMode) and the template preview box.
+struct TCanvasOptions {
+    bool UDRatio = false; // constrain the output size
+    int RatioWidth = 800;
+    int RatioHeight = 600;
+    int RatioMode = 0;          // 0 both limits, 1 both in proportion, 2 height, 3 width
+    bool UDWaterMode = true;    // true: marks keep their size; false: they follow the image
+    QSize PreviewBox{358, 518}; // the template preview box less 2 pixels
+};
+
+// The factors by which the source is reduced onto the canvas (never above 1).
+struct TBaseFactors {
+    float bx = 1, by = 1;
+};
+TBaseFactors BaseFactors(const QSize& source, int mode, const TCanvasOptions& o);
+
+// The canvas size: each side times its factor, rounded half away from zero.
+QSize CanvasSize(const QSize& source, const TBaseFactors& f);
+
+// The scale factors handed to the watermark renderers.
+struct TMarkScale {
+    float Sx = 1, Sy = 1;
+};
+TMarkScale MarkScale(const TBaseFactors& f, const QSize& canvas, int mode, const TCanvasOptions& o);
+
+// Draws the watermarks chosen by the state's MarkDrawMode (text ones first, then image
+// ones) and then, when the template has one, the border. Returns the border points as
+// rescaled to this canvas (the state itself is not changed).
+TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateState& state,
+                           const TMarkScale& s, TMarkRandom& rng);
+
+// The source drawn onto a white canvas of its working size.
+struct TBaseCanvas {
+    QImage Canvas; // premultiplied ARGB
+    QSize SourceSize;
+    TBaseFactors Factors;
+};
+TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o);
+
+struct TCanvasResult {
+    QImage Canvas;
+    QSize SourceSize;
+    TBaseFactors Factors;
+    TMarkScale Scale;
+    TBorderPoints BorderPoints; // rescaled to this canvas; the window may keep them
+};
+
+// The whole canvas of a source. In display mode the fitted source comes from the cache
+// when one is given. Throws TRenderError when the source cannot be read, the canvas would
+// be empty (a size limit rounding a side to 0) or a watermark fails.
+TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
+                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache = nullptr);
