@@ -40,10 +40,11 @@ QImage CoverageMask(const QPainterPath& path, bool outline, const QSize& glyphSi
 // is ink, its alpha scaled by the coverage; transparent black elsewhere.
 void PutGlyph(QImage& bitmap, QPoint at, const QImage& mask, QRgb color) {
     const quint32 alpha = qAlpha(color), rgb = color & 0xFFFFFF;
-    for (int y = 0; y < mask.height(); ++y) {
+    const int width = mask.width(), height = mask.height();
+    for (int y = 0; y < height; ++y) {
         const uchar* in = mask.constScanLine(y);
         auto* out = reinterpret_cast<quint32*>(bitmap.scanLine(y + at.y())) + at.x();
-        for (int x = 0; x < mask.width(); ++x)
+        for (int x = 0; x < width; ++x)
             if (in[x]) out[x] = (((in[x] * alpha + 127) / 255) << 24) | rgb;
     }
 }
@@ -213,13 +214,25 @@ TMarkBitmap BuildTextImage(const TFontInfo& f) {
     return mark;
 }
 
+namespace {
+QImage WholeGlyph(const TTextParts& t, QRgb color) {
+    QImage glyph = NewBitmap(t.glyphSize.width(), t.glyphSize.height());
+    if (!t.mask.isNull()) PutGlyph(glyph, t.maskAt, t.mask, color);
+    return glyph;
+}
+} // namespace
+
+QImage BuildGlyphBitmap(const TFontInfo& f, bool shadow) {
+    if (f.FText.isEmpty()) return {};
+    const TTextParts t = PrepareText(f);
+    return WholeGlyph(t, shadow ? t.shadowColor : t.textColor);
+}
+
 TMarkBitmap BuildTextImageWhole(const TFontInfo& f) {
     if (f.FText.isEmpty()) return {};
     const TTextParts t = PrepareText(f);
     auto layerOf = [&](int r, QRgb color) {
-        QImage glyph = NewBitmap(t.glyphSize.width(), t.glyphSize.height());
-        if (!t.mask.isNull()) PutGlyph(glyph, t.maskAt, t.mask, color);
-        return MakeSoftLayer(glyph, t.g.bw, t.g.bh, r, color);
+        return MakeSoftLayer(WholeGlyph(t, color), t.g.bw, t.g.bh, r, color);
     };
     const QRect contentPixels(QPoint(0, 0), t.glyphSize);
     TSoftLayer shadow;

@@ -27,6 +27,10 @@ TGlyphBox GlyphBoxOf(const TTextBox& m, int angle);
 // The glyph outlines of the text at the origin, turned by the angle about the box centre.
 QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox& m, const TGlyphBox& g);
 
+// The whole glyph bitmap of the text (shadow: of the shadow) layer before softening:
+// BitmapSide(bw) by BitmapSide(bh), straight ARGB32 in the layer colour.
+QImage BuildGlyphBitmap(const TFontInfo& f, bool shadow);
+
 // The watermark bitmap (shadow composited over the text, mirrors applied) and its
 // logical size. Throws TRenderError when a bitmap cannot be made (e.g. an absurd size).
 // An empty text gives a null mark. Only the inked part of each layer is made and blurred.

@@ -1,0 +1,205 @@
+#include "app/PreviewCommand.h"
+#include "app/OptionsFile.h"
+#include "output/Pipeline.h"
+#include "render/DrawSurface.h"
+#include "render/Fonts.h"
+#include "store/DataMod.h"
+#include "store/Records.h"
+#include "support/AppPaths.h"
+#include <QCommandLineParser>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+constexpr int kFailed = 1;
+constexpr int kUsage = 2;
+
+QString Usage() {
+    return QStringLiteral("用法：quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
+                          "\n"
+                          "把程序文件夹中 DB4.MDB 的默认模板（或指定的模板）的所有显示的水印和边框\n"
+                          "画到图片 IMAGE 上，写入 OUT。默认输出屏幕预览的画布；加 --full 时输出\n"
+                          "原尺寸的处理结果（按保存的约束尺寸和水印方式）。\n"
+                          "\n"
+                          "  -o, --output OUT   输出文件（按扩展名选择格式，默认 PNG）\n"
+                          "  --template NAME    使用名为 NAME 的模板\n"
+                          "  --full             输出处理后的原尺寸图片\n"
+                          "  -h, --help         显示本说明\n");
+}
+
+// Closes the store's connection on every way out.
+struct TOpenStore {
+    TDm dm;
+    ~TOpenStore() {
+        QString ignored;
+        dm.CloseDatabase(ignored);
+    }
+};
+
+// The template to draw: the named one, else the default one, else the first one.
+bool FindTemplate(TDm& dm, const QString& name, qint32& id, QString& err) {
+    QSqlQuery q(dm.Connection());
+    if (!name.isNull()) {
+        q.prepare(QStringLiteral("SELECT ID FROM templet WHERE name=? ORDER BY ID LIMIT 1"));
+        q.addBindValue(name);
+    } else {
+        id = dm.GetDefaultId(vkTemplet);
+        if (id != 0) return true;
+        q.prepare(QStringLiteral("SELECT ID FROM templet ORDER BY ID LIMIT 1"));
+    }
+    if (!q.exec()) {
+        err = QStringLiteral("读取模板失败：%1").arg(q.lastError().text());
+        return false;
+    }
+    if (!q.next()) {
+        err = name.isNull() ? QStringLiteral("数据库中没有模板。")
+                            : QStringLiteral("没有名为“%1”的模板。").arg(name);
+        return false;
+    }
+    id = q.value(0).toInt();
+    return true;
+}
+
+bool LoadTemplate(TDm& dm, qint32 id, TTemplateState& st, QString& err) {
+    QSqlQuery q(dm.Connection());
+    q.prepare(QStringLiteral("SELECT * FROM templet WHERE ID=?"));
+    q.addBindValue(id);
+    if (!q.exec() || !q.next()) {
+        err = QStringLiteral("读取模板失败：%1").arg(q.lastError().text());
+        return false;
+    }
+    st.Templet = TempletFromRecord(q.record());
+    if (!ReadMarks(dm, st, id, vkAll, err)) return false;
+    st.MarkDrawMode = mdAll;
+    const TTemplet& t = st.Templet;
+    st.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};
+    return true;
+}
+
+QByteArray OutputFormat(const QString& path) {
+    const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
+    return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray("png");
+}
+
+} // namespace
+
+int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
+    QCommandLineParser parser;
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QString(), QStringLiteral("OUT"));
+    const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption fullOption(QStringLiteral("full"));
+    const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
+    parser.addOptions({outputOption, templateOption, fullOption, helpOption});
+    if (!parser.parse(QStringList{QStringLiteral("quillmark")} + args)) {
+        err << parser.errorText() << "\n\n" << Usage();
+        return kUsage;
+    }
+    if (parser.isSet(helpOption)) {
+        out << Usage();
+        return 0;
+    }
+    const QStringList images = parser.positionalArguments();
+    if (images.size() != 1 || !parser.isSet(outputOption) || parser.value(outputOption).isEmpty()) {
+        err << (images.size() > 1 ? QStringLiteral("只能给出一张图片。")
+                                  : QStringLiteral("需要图片和 -o 输出文件。"))
+            << "\n\n"
+            << Usage();
+        return kUsage;
+    }
+    const QString image = images.front();
+    const QString output = parser.value(outputOption);
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        err << QStringLiteral("预览需要图形程序环境（QGuiApplication）。") << '\n';
+        return kFailed;
+    }
+    if (!QFileInfo(image).isFile()) {
+        err << QStringLiteral("找不到图片：%1").arg(image) << '\n';
+        return kFailed;
+    }
+    const QFileInfo target(output);
+    if (!target.absoluteDir().exists()) {
+        err << QStringLiteral("无法写入“%1”：文件夹不存在。").arg(output) << '\n';
+        return kFailed;
+    }
+
+    QString message;
+    TOptions options = DefaultOptions();
+    if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
+        err << message << '\n';
+        return kFailed;
+    }
+    const QString dbPath = GetAppDir() + kDbFileName;
+    if (!QFileInfo(dbPath).isFile()) {
+        err << QStringLiteral("程序文件夹中没有数据库：%1").arg(dbPath) << '\n';
+        return kFailed;
+    }
+
+    TTemplateState state;
+    try {
+        TOpenStore store;
+        if (!store.dm.OpenDatabase(dbPath, message)) {
+            err << message << '\n';
+            return kFailed;
+        }
+        qint32 id = 0;
+        const QString name = parser.isSet(templateOption) ? parser.value(templateOption) : QString();
+        if (!FindTemplate(store.dm, name, id, message) || !LoadTemplate(store.dm, id, state, message)) {
+            err << message << '\n';
+            return kFailed;
+        }
+    } catch (const TStoreError& e) {
+        err << QStringLiteral("读取模板失败：%1").arg(e.Message()) << '\n';
+        return kFailed;
+    }
+
+    TCanvasOptions canvasOptions;
+    canvasOptions.UDRatio = options.UDRatio;
+    canvasOptions.RatioWidth = options.RatioWidth;
+    canvasOptions.RatioHeight = options.RatioHeight;
+    canvasOptions.RatioMode = options.RatioMode;
+    canvasOptions.UDWaterMode = options.UDWaterMode;
+
+    QImage canvas;
+    try {
+        RegisterFontSubstitutes();
+        TMarkRandom rng = MakeMarkRandom();
+        canvas = RenderCanvas(image, state, parser.isSet(fullOption) ? ProcessOutput : ProcessDisplay,
+                              canvasOptions, rng)
+                     .Canvas;
+    } catch (const TRenderError& e) {
+        err << e.text() << '\n';
+        return kFailed;
+    }
+
+    // Written under a temporary name and renamed: a failure never leaves half a file.
+    QSaveFile file(output);
+    if (!file.open(QIODevice::WriteOnly)) {
+        err << QStringLiteral("无法写入“%1”：%2").arg(output, file.errorString()) << '\n';
+        return kFailed;
+    }
+    QImageWriter writer(&file, OutputFormat(output));
+    if (!writer.write(canvas)) {
+        file.cancelWriting();
+        err << QStringLiteral("无法写入“%1”：%2").arg(output, writer.errorString()) << '\n';
+        return kFailed;
+    }
+    if (!file.commit()) {
+        err << QStringLiteral("无法写入“%1”：%2").arg(output, file.errorString()) << '\n';
+        return kFailed;
+    }
+    out << QStringLiteral("已写入 %1（%2×%3）")
+               .arg(QDir::toNativeSeparators(output))
+               .arg(canvas.width())
+               .arg(canvas.height())
+        << '\n';
+    return 0;
+}

@@ -1,0 +1,140 @@
+// quillmark preview: a stored template drawn onto an image, written as a file; and the
+// clear failures with a non-zero exit.
+#include "app/PreviewCommand.h"
+#include "TempHome.h"
+#include "store/DataMod.h"
+#include "store/Records.h"
+#include <QImage>
+#include <QSqlQuery>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewCommandTest : public ::testing::Test {
+  protected:
+    TempHome FHome;
+    QString FOut, FErr;
+    QString FImage;
+
+    void SetUp() override {
+        QImage img(1000, 750, QImage::Format_RGB32);
+        img.fill(Qt::white);
+        FImage = FHome.file(QStringLiteral("photo.png"));
+        ASSERT_TRUE(img.save(FImage));
+    }
+
+    // 模板1: the default text mark (black, top-left) and a border; 模板2: empty.
+    void MakeStore() {
+        TDm dm;
+        QString err;
+        ASSERT_TRUE(dm.PrepareDatabase(FHome.file(kDbFileName), err)) << err.toStdString();
+        const qint32 first = CreateTemplet(dm, err);
+        ASSERT_NE(first, 0) << err.toStdString();
+        TTemplateState st;
+        ASSERT_NE(CreateFontMark(dm, st, first, -1, err), 0) << err.toStdString();
+        QSqlQuery q(dm.Connection());
+        ASSERT_TRUE(
+            q.prepare(QStringLiteral("UPDATE templet SET Border=?, BColor=?, BAlpha=?, PD1X=?, PD1Y=?, "
+                                     "PD2X=?, PD2Y=?, PD3X=?, PD3Y=? WHERE ID=?")));
+        for (const QVariant v :
+             {QVariant(-1), QVariant(0x0000FF), QVariant(255), QVariant(10.0), QVariant(10.0),
+              QVariant(348.0), QVariant(259.0), QVariant(358.0), QVariant(269.0), QVariant(first)})
+            q.addBindValue(v);
+        ASSERT_TRUE(q.exec());
+        ASSERT_NE(CreateTemplet(dm, err), 0) << err.toStdString();
+        ASSERT_TRUE(dm.CloseDatabase(err));
+    }
+
+    int Run(const QStringList& args) {
+        FOut.clear();
+        FErr.clear();
+        QTextStream out(&FOut), err(&FErr);
+        const int code = RunPreviewCommand(args, out, err);
+        out.flush();
+        err.flush();
+        return code;
+    }
+
+    static int Count(const QImage& img, QRgb colour) {
+        int n = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                n += img.pixel(x, y) == colour;
+        return n;
+    }
+};
+
+} // namespace
+
+TEST_F(PreviewCommandTest, DefaultTemplateOnThePreviewCanvas) {
+    MakeStore();
+    const QString out = FHome.file(QStringLiteral("out.png"));
+    ASSERT_EQ(Run({FImage, QStringLiteral("-o"), out}), 0) << FErr.toStdString();
+    EXPECT_TRUE(FOut.contains(QStringLiteral("358")));
+    const QImage img(out);
+    ASSERT_EQ(img.size(), QSize(358, 269));
+    // The red border around the kept rectangle, and the text's ink inside it.
+    EXPECT_EQ(img.pixel(2, 100), 0xFFFF0000u);
+    EXPECT_EQ(img.pixel(200, 264), 0xFFFF0000u);
+    int ink = 0;
+    for (int y = 10; y < 259; ++y)
+        for (int x = 10; x < 348; ++x)
+            ink += qGray(img.pixel(x, y)) < 100;
+    EXPECT_GT(ink, 20);
+}
+
+TEST_F(PreviewCommandTest, FullSizeAndNamedTemplate) {
+    MakeStore();
+    const QString out = FHome.file(QStringLiteral("full.png"));
+    ASSERT_EQ(Run({FImage, QStringLiteral("--full"), QStringLiteral("-o"), out}), 0) << FErr.toStdString();
+    EXPECT_EQ(QImage(out).size(), QSize(1000, 750));
+
+    ASSERT_EQ(Run({FImage, QStringLiteral("-o"), out, QStringLiteral("--template"), QStringLiteral("模板2")}),
+              0)
+        << FErr.toStdString();
+    const QImage plain(out);
+    EXPECT_EQ(Count(plain, 0xFFFFFFFF), 358 * 269);
+}
+
+TEST_F(PreviewCommandTest, FailuresAreExplainedWithANonZeroExit) {
+    MakeStore();
+    const QString out = FHome.file(QStringLiteral("out.png"));
+    EXPECT_EQ(
+        Run({FImage, QStringLiteral("-o"), out, QStringLiteral("--template"), QStringLiteral("没有这个")}),
+        1);
+    EXPECT_TRUE(FErr.contains(QStringLiteral("没有这个")));
+
+    const QString missing = FHome.file(QStringLiteral("missing.jpg"));
+    EXPECT_EQ(Run({missing, QStringLiteral("-o"), out}), 1);
+    EXPECT_TRUE(FErr.contains(missing));
+
+    const QString nowhere = FHome.file(QStringLiteral("no/such/folder/out.png"));
+    EXPECT_EQ(Run({FImage, QStringLiteral("-o"), nowhere}), 1);
+    EXPECT_TRUE(FErr.contains(nowhere));
+
+    const QString broken = FHome.file(QStringLiteral("broken.png"));
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not a picture");
+    }
+    EXPECT_EQ(Run({broken, QStringLiteral("-o"), out}), 1);
+    EXPECT_TRUE(FErr.contains(broken));
+    EXPECT_FALSE(QFile::exists(out)) << "nothing is written when drawing fails";
+}
+
+TEST_F(PreviewCommandTest, WithoutAStoreNothingIsCreated) {
+    const QString out = FHome.file(QStringLiteral("out.png"));
+    EXPECT_EQ(Run({FImage, QStringLiteral("-o"), out}), 1);
+    EXPECT_TRUE(FErr.contains(kDbFileName));
+    EXPECT_FALSE(QFile::exists(FHome.file(kDbFileName)));
+}
+
+TEST_F(PreviewCommandTest, UsageAndHelp) {
+    EXPECT_EQ(Run({QStringLiteral("--help")}), 0);
+    EXPECT_TRUE(FOut.contains(QStringLiteral("quillmark preview")));
+    EXPECT_EQ(Run({FImage}), 2);
+    EXPECT_TRUE(FErr.contains(QStringLiteral("-o")));
+    EXPECT_EQ(Run({FImage, FImage, QStringLiteral("-o"), QStringLiteral("x.png")}), 2);
+    EXPECT_EQ(Run({FImage, QStringLiteral("--bogus"), QStringLiteral("-o"), QStringLiteral("x.png")}), 2);
+}
