@@ -1,16 +1,30 @@
 #pragma once
-// Page "一 选择图片文件": the listed files and folders with their commands.
+// Page "一 选择图片文件": the listed files and folders as a two-level grid, the commands
+// that fill and prune the list, drops on the window, and the common step LoadDir that
+// rebuilds the current image list, the count text and the preview strip.
 #include "app/Options.h"
+#include "store/AllType.h"
+
+#include <QList>
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
+class QLabel;
+class QMenu;
 class QPushButton;
+class QSqlDatabase;
+class QTreeView;
+class TFileGridModel;
+class TPathOpt;
+class TThumbStrip;
 struct TWindowContext;
 
 class TFilePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TFilePage(TWindowContext& ctx, QWidget* parent = nullptr);
+    ~TFilePage() override;
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
 
@@ -21,13 +35,71 @@ public:
     // Names dropped on the main window.
     void TakeDroppedFiles(const QStringList& names);
 
+    // Rebuilds the current image list, the count text and the strip.
+    void LoadDir();
+
+    // The commands of the page.
+    void AddFiles();
+    // With a non-empty `presetPath` the folder field is fixed to it; `refresh` off leaves
+    // the views and the strip alone (a drop refreshes once after all its names).
+    bool AddFolder(const QString& presetPath = {}, bool refresh = true);
+    void RemoveSelected();
+    void RemoveAll();
+    void RemoveInvalid();
+    void RefreshList();
+
+    // "上一张" / "下一张": moves the strip's selection one item, never past the ends.
+    void MoveStripSelection(int delta);
+
+    TThumbStrip* Strip() const { return FStrip; }
+    TFileGridModel* GridModel() const { return FModel; }
+
     QPushButton *btnAddFile, *btnAddDir, *btnRemoveSel, *btnRemoveAll, *btnRemoveInvalid;
     QCheckBox* chkInclSubDir;
+    QTreeView* grdtvFile;
+    QLabel *lblFooterCaption, *lblFooterCount;
+    QMenu *pmFile, *pmFileExt;
+    QAction *actPreview, *actSimpleAdd, *actSelectAll, *actCopy, *actMark, *actInvert, *actUnmark,
+        *actUnmarkAll, *actRemoveSel, *actRemoveAll, *actRemoveInvalid, *actRefresh, *actDelete;
 
-signals:
+  signals:
     void OptionsEdited();
 
-private:
+  private slots:
+    void OnDspNumChanged(int value);
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    enum class TMark { On, Invert, Off };
+    enum class TAdd { Cancelled, Failed, Added };
+    TAdd AddFolderRows(const QString& presetPath, bool refresh);
+    void BuildActions();
+    void ShowMenu(const QPoint& pos);
+    void SetMarks(TMark how);
+    void UnmarkAll();
+    void SelectAllOfLevel();
+    void CopySelection();
+    bool RefreshViews(TViewKind kind, qint32 id);
+    void FocusFileRow(qint32 id, bool expandIt);
+    void ShowPage();
+    void SyncCursorFromView();
+    void SyncViewFromCursor();
+    void UpdateFooter();
+    void PlaceFooter();
+    bool ShowError(const QString& text);
+    TPathOpt& PathOpt();
+    QList<int> SelectedFileRows() const;
+    QSqlDatabase Db() const;
+
     TWindowContext& FCtx;
+    TFileGridModel* FModel = nullptr;
+    TThumbStrip* FStrip = nullptr;
+    TPathOpt* FPathOpt = nullptr;
+    QWidget* FFooter = nullptr;
     bool FApplying = false;
+    bool FSyncing = false;
+    bool FRefreshingForStrip = false;
+    QList<qint32> FExpandedIds; // folder rows open before the views were reloaded
 };

@@ -1,0 +1,32 @@
+#pragma once
+// One preview-strip thumbnail: the picture fitted into a white square. Decoding asks the
+// image reader for the small size up front, so a JPEG shrinks inside the decoder instead
+// of being decoded at full size first. Safe to call from any thread.
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <stdexcept>
+
+// The side of the white square and of the box the picture is fitted into.
+inline constexpr int kThumbSide = 190;
+inline constexpr int kThumbFit = 180;
+
+// A picture that could not be read; the message is the decoder's reason.
+class TThumbnailError : public std::runtime_error {
+  public:
+    explicit TThumbnailError(const QString& message)
+        : std::runtime_error(message.toStdString()), FMessage(message) {}
+    const QString& Message() const noexcept { return FMessage; }
+
+  private:
+    QString FMessage;
+};
+
+// The picture's size fitted to `fit` on its longer side, the other side in proportion
+// (integer division, so small pictures grow too; never below 1). Empty for an empty size.
+QSize FitThumbSize(const QSize& picture, int fit = kThumbFit);
+
+// Reads `fileName` (its kind found from the content, a GIF by its first frame) and
+// returns a kThumbSide square, white, with the fitted picture centred on it.
+// Throws TThumbnailError when the file cannot be decoded.
+QImage LoadThumbnail(const QString& fileName);
