@@ -11,6 +11,7 @@
 #include "editor/ui/TemplatePage.h"
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
+#include "render/ui/PreviewPresenter.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
 #include "support/ui/UiServices.h"
@@ -91,6 +92,8 @@ void TMainFrm::BuildPages() {
     connect(OptionsPage, &TOptionsPage::HelpClicked, this, [this] { OpenHelp(QStringLiteral("#Formatandextension")); });
     connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) { SwitchPageDrawMode(FCtx, page); });
     FilePage->AttachStrip(TemplatePage->StripHost);
+    FPreview = new TPreviewPresenter(FCtx, this);
+    FCtx.ReFreshGpImage = [this] { FPreview->ReFreshGpImage(); };
     setAcceptDrops(true);
 }
 

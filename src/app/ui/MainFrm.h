@@ -18,6 +18,7 @@ class TExtChangePage;
 class TFilePage;
 class TOptionsPage;
 class TOtherPage;
+class TPreviewPresenter;
 class TTemplatePage;
 class TUiServices;
 
@@ -62,6 +63,7 @@ public:
     TImagePage* ImagePage;
     TOptionsPage* OptionsPage;
     TOtherPage* OtherPage;
+    TPreviewPresenter* FPreview;
 
     QPushButton *btnPreview, *btnSimpleAdd, *btnBatchAdd;
     QProgressBar* cxProgressBar1;

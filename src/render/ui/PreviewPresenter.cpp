@@ -1,0 +1,52 @@
+#include "render/ui/PreviewPresenter.h"
+
+#include "render/ui/BorderOverlay.h"
+#include "support/ui/UiServices.h"
+#include "support/ui/WindowContext.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QPixmap>
+#include <exception>
+
+TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, QWidget* window)
+    : QObject(window), FCtx(ctx), FWindow(window), FRandom(MakeMarkRandom()) {}
+
+TCanvasOptions TPreviewPresenter::CanvasOptions() const {
+    const TOptions& o = FCtx.Options;
+    TCanvasOptions c;
+    c.UDRatio = o.UDRatio;
+    c.RatioWidth = o.RatioWidth;
+    c.RatioHeight = o.RatioHeight;
+    c.RatioMode = o.RatioMode;
+    c.UDWaterMode = o.UDWaterMode;
+    if (auto* box = FWindow->findChild<QGroupBox*>(QStringLiteral("GbTem")))
+        c.PreviewBox = QSize(box->width() - 2, box->height() - 2);
+    return c;
+}
+
+void TPreviewPresenter::ReFreshGpImage() {
+    if (!FCtx.MIsInitRdy || FCtx.IsIniBorder || FCtx.IsIniFont || FCtx.IsIniImage) return;
+    if (FCtx.CurrentList.GetFileCount() < 1) return;
+    QString file = FCtx.CurrentList.GetCurFullFN();
+    if (file.isEmpty()) file = FCtx.CurrentList.Files().front().IFileName;
+    ShowImage(file);
+}
+
+void TPreviewPresenter::ShowImage(const QString& file) {
+    try {
+        TCanvasResult r = RenderCanvas(file, FCtx.State, ProcessDisplay, CanvasOptions(), FRandom, &FCache);
+        FCanvas = std::move(r.Canvas);
+    } catch (const std::exception& e) {
+        FCtx.Ui.Message(FWindow, FCtx.Caption, QString::fromUtf8(e.what()), TMsgIcon::Error);
+        return;
+    }
+    const QPixmap pm = QPixmap::fromImage(FCanvas);
+    for (const char* name : {"imgTem", "imgFont", "imgImage"}) {
+        auto* label = FWindow->findChild<QLabel*>(QLatin1String(name));
+        if (!label) continue;
+        label->setPixmap(pm);
+        // A new picture clears the shapes of the border editor.
+        if (auto* overlay = label->findChild<TBorderOverlay*>()) overlay->RefreshPicture();
+    }
+}
