@@ -1,0 +1,108 @@
+// The previews show the current image fitted into the box, the same picture on all three pages.
+#include "FakeUiServices.h"
+#include "render/ui/BorderOverlay.h"
+#include "render/ui/PreviewPresenter.h"
+#include "store/DataMod.h"
+#include "support/ui/WindowContext.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class PreviewPresenterTest : public ::testing::Test {
+protected:
+    QTemporaryDir Dir;
+    TFakeUiServices Ui;
+    TDm Dm;
+    TOptions Options;
+    TWindowContext Ctx{Ui, Dm, Options};
+    QWidget Window;
+    QLabel *Tem, *Font, *Image;
+
+    void SetUp() override {
+        auto* box = new QGroupBox(&Window);
+        box->setObjectName(QStringLiteral("GbTem"));
+        box->setFixedSize(360, 520);
+        Tem = new QLabel(box);
+        Tem->setObjectName(QStringLiteral("imgTem"));
+        Font = new QLabel(&Window);
+        Font->setObjectName(QStringLiteral("imgFont"));
+        Image = new QLabel(&Window);
+        Image->setObjectName(QStringLiteral("imgImage"));
+        Ctx.MIsInitRdy = true;
+        Ctx.State.MarkDrawMode = mdAll;
+    }
+
+    QString MakeImage(int w, int h) {
+        const QString name = Dir.filePath(QStringLiteral("src_%1x%2.png").arg(w).arg(h));
+        QImage img(w, h, QImage::Format_RGB32);
+        img.fill(Qt::darkGreen);
+        img.save(name);
+        return name;
+    }
+};
+
+TEST_F(PreviewPresenterTest, LargeImageIsFittedIntoTheBoxAndShownOnAllThreePages) {
+    Ctx.CurrentList.AddFile(MakeImage(1000, 1000), Dir.path() + '/');
+    Ctx.CurrentList.SetIndex(0);
+    TPreviewPresenter p(Ctx, &Window);
+    p.ReFreshGpImage();
+    EXPECT_EQ(p.Canvas().size(), QSize(358, 358));
+    for (QLabel* l : {Tem, Font, Image}) EXPECT_EQ(l->pixmap().size(), QSize(358, 358)) << l->objectName().toStdString();
+    EXPECT_TRUE(Ui.Messages.empty());
+}
+
+TEST_F(PreviewPresenterTest, SmallImageIsNotEnlarged) {
+    Ctx.CurrentList.AddFile(MakeImage(200, 100), Dir.path() + '/');
+    Ctx.CurrentList.SetIndex(0);
+    TPreviewPresenter p(Ctx, &Window);
+    p.ReFreshGpImage();
+    EXPECT_EQ(Tem->pixmap().size(), QSize(200, 100));
+}
+
+TEST_F(PreviewPresenterTest, GuardsKeepThePicturesAsTheyAre) {
+    TPreviewPresenter p(Ctx, &Window);
+    p.ReFreshGpImage();  // empty list
+    EXPECT_TRUE(Tem->pixmap().isNull());
+    Ctx.CurrentList.AddFile(MakeImage(50, 50), Dir.path() + '/');
+    Ctx.CurrentList.SetIndex(0);
+    Ctx.IsIniFont = true;  // a record is being loaded into the controls
+    p.ReFreshGpImage();
+    EXPECT_TRUE(Tem->pixmap().isNull());
+    Ctx.IsIniFont = false;
+    Ctx.MIsInitRdy = false;
+    p.ReFreshGpImage();
+    EXPECT_TRUE(Tem->pixmap().isNull());
+}
+
+TEST_F(PreviewPresenterTest, UnreadableImageGivesAnErrorBoxAndNoCrash) {
+    const QString broken = Dir.filePath(QStringLiteral("broken.jpg"));
+    QFile f(broken);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("\xFF\xD8 not really a jpeg");
+    f.close();
+    TPreviewPresenter p(Ctx, &Window);
+    p.ShowImage(broken);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].icon, TMsgIcon::Error);
+    EXPECT_TRUE(Ui.Messages[0].text.contains(QStringLiteral("broken.jpg"))) << Ui.LastText().toStdString();
+}
+
+TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
+    Ctx.CurrentList.AddFile(MakeImage(300, 200), Dir.path() + '/');
+    Ctx.CurrentList.SetIndex(0);
+    TPreviewPresenter p(Ctx, &Window);
+    p.ReFreshGpImage();
+    auto* overlay = new TBorderOverlay(Tem);
+    overlay->StartRectangle();
+    int changes = 0;
+    QObject::connect(overlay, &TBorderOverlay::ShapesChanged, [&] { ++changes; });
+    p.ReFreshGpImage();
+    EXPECT_EQ(overlay->PictureSize(), QSize(300, 200));
+    EXPECT_EQ(overlay->GetPointDatas(2), QPoint(300, 200)) << "no shape: the picture's own corners";
+}
+
+}  // namespace
