@@ -24,7 +24,7 @@ namespace {
 // ones, up to a bound.
 class TBufferPool {
   public:
-    static constexpr std::size_t kKeepBytes = std::size_t(96) << 20; // kept in total
+    static constexpr std::size_t kKeepBytes = std::size_t(64) << 20; // kept in total
     static constexpr std::size_t kLargest = std::size_t(32) << 20;   // larger ones are not kept
 
     TBufferPool() { FOpen = true; }
