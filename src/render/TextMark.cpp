@@ -60,10 +60,8 @@ struct TTextParts {
     TMarkBitmap mark;        // logical and full size only
 };
 
-TTextParts PrepareText(const TFontInfo& f) {
+TTextParts PrepareText(const TFontInfo& f, const QFont& font, const TTextBox& m) {
     TTextParts t;
-    const QFont font = MarkFont(f);
-    const TTextBox m = MeasureMarkText(f, font);
     t.g = GlyphBoxOf(m, f.FAngle);
     t.glyphSize = QSize(BitmapSide(t.g.bw), BitmapSide(t.g.bh));
     t.textColor = MakeArgb(f.FColor, f.FAlpha);
@@ -83,6 +81,11 @@ TTextParts PrepareText(const TFontInfo& f) {
     CheckBitmapSize(t.mark.Size.width(), t.mark.Size.height());
     t.mask = CoverageMask(MarkTextPath(f, font, m, t.g), f.OutLine, t.glyphSize, t.maskAt);
     return t;
+}
+
+TTextParts PrepareText(const TFontInfo& f) {
+    const QFont font = MarkFont(f);
+    return PrepareText(f, font, MeasureMarkText(f, font));
 }
 
 // The part of a soft layer that can differ from transparent: the ink grown by twice the
@@ -226,6 +229,13 @@ QImage BuildGlyphBitmap(const TFontInfo& f, bool shadow) {
     if (f.FText.isEmpty()) return {};
     const TTextParts t = PrepareText(f);
     return WholeGlyph(t, shadow ? t.shadowColor : t.textColor);
+}
+
+TSoftLayer BuildGlyphLayer(const TFontInfo& f, const TTextBox& m, bool shadow) {
+    if (f.FText.isEmpty()) return {};
+    const TTextParts t = PrepareText(f, MarkFont(f), m);
+    const QRgb color = shadow ? t.shadowColor : t.textColor;
+    return MakeSoftLayer(WholeGlyph(t, color), t.g.bw, t.g.bh, shadow ? f.SBlur : f.FBlur, color);
 }
 
 TMarkBitmap BuildTextImageWhole(const TFontInfo& f) {

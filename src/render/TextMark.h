@@ -2,6 +2,7 @@
 // Text watermarks: the text as anti-aliased glyph outlines in a box three times its
 // size, turned, softened, with an optional offset shadow, mirrored, then placed.
 #include "render/Placement.h"
+#include "render/Soften.h"
 #include "store/AllType.h"
 #include <QFont>
 #include <QPainter>
@@ -30,6 +31,10 @@ QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox&
 // The whole glyph bitmap of the text (shadow: of the shadow) layer before softening:
 // BitmapSide(bw) by BitmapSide(bh), straight ARGB32 in the layer colour.
 QImage BuildGlyphBitmap(const TFontInfo& f, bool shadow);
+
+// The whole softened layer of the text (shadow: of the shadow) for a measured box: the
+// glyph bitmap in its margin, blurred with FBlur (SBlur), and its content box.
+TSoftLayer BuildGlyphLayer(const TFontInfo& f, const TTextBox& m, bool shadow);
 
 // The watermark bitmap (shadow composited over the text, mirrors applied) and its
 // logical size. Throws TRenderError when a bitmap cannot be made (e.g. an absurd size).

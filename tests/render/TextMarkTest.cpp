@@ -293,3 +293,20 @@ INSTANTIATE_TEST_SUITE_P(
                       // A tiny font with a big blur: the blur reaches the layer's own edges.
                       TWindowCase{"BlurWiderThanText", 15, 15, 2, 2, 0, false, false, false, 3}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextMark, GlyphLayersHaveTheirMarginsAndColours) {
+    TFontInfo f = Text(QStringLiteral("Ab"));
+    f.FBlur = 4;
+    f.SBlur = 2;
+    f.FShadow = true;
+    f.SColor = 0x00FF00;
+    const TTextBox m = MeasureMarkText(f, MarkFont(f));
+    const TGlyphBox g = GlyphBoxOf(m, f.FAngle);
+    const TSoftLayer text = BuildGlyphLayer(f, m, false);
+    EXPECT_EQ(text.Image.size(), QSize(BitmapSide(g.bw) + 10, BitmapSide(g.bh) + 10));
+    EXPECT_EQ(text.ContentBox, QRectF(5, 5, g.bw, g.bh));
+    EXPECT_EQ(text.Image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+    const TSoftLayer shadow = BuildGlyphLayer(f, m, true);
+    EXPECT_EQ(shadow.Image.size(), QSize(BitmapSide(g.bw) + 6, BitmapSide(g.bh) + 6));
+    EXPECT_EQ(shadow.Image.pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
+}
