@@ -1,21 +1,56 @@
 #include "editor/ui/TemplatePage.h"
 
+#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorWidgets.h"
+#include "editor/ui/FontPage.h"
+#include "editor/ui/ImagePage.h"
+#include "editor/ui/MarkGrid.h"
+#include "store/DataMod.h"
+#include "store/EditorFields.h"
+#include "store/Records.h"
 #include "support/ui/OptionSpins.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPixmap>
 #include <QPushButton>
+#include <QSlider>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
-TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FCtx(ctx) {
+namespace {
+
+const QString kInitFailed =
+    QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
+
+QPushButton* Button(const QString& name, const QString& text) {
+    auto* b = new QPushButton(text);
+    b->setObjectName(name);
+    return b;
+}
+
+// Shows a stored index in a fixed list; a value outside it leaves the box blank.
+void ShowIndex(QComboBox* box, int index) {
+    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
+}
+
+} // namespace
+
+TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent)
+    : QWidget(parent), FCtx(ctx), FLinks(TEditorLinks::Of(ctx, this)) {
+    FLinks.Templates = this;
+
     SEdtDspNum = new TSpinEdit;
     SEdtDspNum->setObjectName(QStringLiteral("SEdtDspNum"));
-    btnRefreshList = new QPushButton(QStringLiteral("刷新图片列表"));
-    btnRefreshList->setObjectName(QStringLiteral("btnRefreshList"));
-    btnRefreshList->setEnabled(false);  // the preview strip joins with the file list
+    btnRefreshList = Button(QStringLiteral("btnRefreshList"), QStringLiteral("刷新图片列表"));
+    btnRefreshList->setEnabled(false); // the preview strip joins with the file list
     GbTem = new QGroupBox(QStringLiteral("效果预览"));
     GbTem->setObjectName(QStringLiteral("GbTem"));
     GbTem->setFixedSize(360, 520);
@@ -28,19 +63,30 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(par
     new QVBoxLayout(StripHost);
     StripHost->layout()->setContentsMargins(0, 0, 0, 0);
 
-    auto* l = new QVBoxLayout(this);
-    auto* strip = new QHBoxLayout;
-    strip->addWidget(new QLabel(QStringLiteral("显示前")));
-    strip->addWidget(SEdtDspNum);
-    strip->addWidget(new QLabel(QStringLiteral("张")));
+    // Left: the strip and how many images it holds; middle: the preview; right: the
+    // templates and the border.
+    auto* strip = new QVBoxLayout;
+    strip->setSpacing(3);
+    {
+        auto* row = new QHBoxLayout;
+        row->addWidget(new QLabel(QStringLiteral("显示前")));
+        row->addWidget(SEdtDspNum, 1);
+        row->addWidget(new QLabel(QStringLiteral("张")));
+        strip->addLayout(row);
+    }
     strip->addWidget(btnRefreshList);
-    strip->addStretch(1);
-    l->addWidget(StripHost);
-    auto* body = new QHBoxLayout;
-    body->addWidget(GbTem);
-    body->addStretch(1);
-    l->addLayout(strip);
-    l->addLayout(body, 1);
+    strip->addWidget(StripHost, 1);
+
+    auto* right = new QVBoxLayout;
+    right->setSpacing(4);
+    right->addWidget(BuildListArea(), 1);
+    right->addWidget(BuildBorderArea());
+
+    auto* l = new QHBoxLayout(this);
+    l->setContentsMargins(4, 4, 4, 4);
+    l->addLayout(strip, 1);
+    l->addWidget(GbTem, 0, Qt::AlignTop);
+    l->addLayout(right, 0);
 
     RecordControlDefaults();
     connect(SEdtDspNum, &TSpinEdit::valueChanged, this, [this](int v) {
@@ -48,11 +94,358 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(par
         emit OptionsEdited();
         emit DspNumChanged(v);
     });
+    WireBorder();
 }
 
-void TTemplatePage::InitTemplateView() {}
+QWidget* TTemplatePage::BuildListArea() {
+    auto* box = new QWidget;
+    box->setFixedWidth(330);
+    grdtvTem = new TMarkGrid(FCtx.Dm.AdqTem(),
+                             {{QStringLiteral("name"), QStringLiteral("模板名称"), false, true},
+                              {QStringLiteral("UpdateTime"), QStringLiteral("修改时间"), false, false}},
+                             QStringLiteral("grdtvTem"));
+    btnTAdd = Button(QStringLiteral("btnTAdd"), QStringLiteral("创建"));
+    btnTDel = Button(QStringLiteral("btnTDel"), QStringLiteral("删除"));
+    auto* row = new QHBoxLayout;
+    row->addWidget(btnTAdd);
+    row->addWidget(btnTDel);
+    row->addStretch(1);
+    auto* l = new QVBoxLayout(box);
+    l->setContentsMargins(0, 0, 0, 0);
+    l->setSpacing(2);
+    l->addWidget(grdtvTem, 1);
+    l->addLayout(row);
+    return box;
+}
 
-void TTemplatePage::RecordControlDefaults() { ConfigureOptionSpin(SEdtDspNum, u"UDDspNum"); }
+QWidget* TTemplatePage::BuildBorderArea() {
+    auto* box = new QGroupBox(QStringLiteral("边框"));
+    box->setObjectName(QStringLiteral("GbBorder"));
+    box->setFixedWidth(330);
+    chkborder = new QCheckBox(QStringLiteral("为图片添加边框"));
+    chkborder->setObjectName(QStringLiteral("chkborder"));
+    cbbBColor = new TColorBox(FCtx.Ui);
+    cbbBColor->setObjectName(QStringLiteral("cbbBColor"));
+    TBarBAlpha = MakeTrackBar(QStringLiteral("TBarBAlpha"), 0, 255, 10);
+    TBarBAlpha->setValue(200);
+    cbbBStyle = new QComboBox;
+    cbbBStyle->setObjectName(QStringLiteral("cbbBStyle"));
+    cbbBStyle->addItems({QStringLiteral("实线"), QStringLiteral("虚线"), QStringLiteral("点线"),
+                         QStringLiteral("虚点"), QStringLiteral("虚点点")});
+    cbbBPos = new QComboBox;
+    cbbBPos->setObjectName(QStringLiteral("cbbBPos"));
+    cbbBPos->addItems({QStringLiteral("图片外部"), QStringLiteral("图片内部")});
+    cbbBPos->setCurrentIndex(1);
+
+    SEdtTopW = MakeSpinEdit(QStringLiteral("SEdtTopW"), 0, 999, 0);
+    SEdtRightW = MakeSpinEdit(QStringLiteral("SEdtRightW"), 0, 999, 0);
+    SEdtBottomW = MakeSpinEdit(QStringLiteral("SEdtBottomW"), 0, 999, 0);
+    SEdtLeftW = MakeSpinEdit(QStringLiteral("SEdtLeftW"), 0, 999, 0);
+    GbBposOuter = new QGroupBox(QStringLiteral("边框宽度"));
+    GbBposOuter->setObjectName(QStringLiteral("GbBposOuter"));
+    {
+        auto* g = new QGridLayout(GbBposOuter);
+        g->setContentsMargins(6, 2, 6, 2);
+        g->addWidget(new QLabel(QStringLiteral("上边宽")), 0, 0);
+        g->addWidget(SEdtTopW, 0, 1);
+        g->addWidget(new QLabel(QStringLiteral("右边宽")), 0, 2);
+        g->addWidget(SEdtRightW, 0, 3);
+        g->addWidget(new QLabel(QStringLiteral("下边宽")), 1, 0);
+        g->addWidget(SEdtBottomW, 1, 1);
+        g->addWidget(new QLabel(QStringLiteral("左部宽")), 1, 2);
+        g->addWidget(SEdtLeftW, 1, 3);
+    }
+    btnSelBorder = Button(QStringLiteral("btnSelBorder"), QStringLiteral("矩形选框"));
+    BtnClrBorder = Button(QStringLiteral("BtnClrBorder"), QStringLiteral("清除选框"));
+    btnAddBorder = Button(QStringLiteral("btnAddBorder"), QStringLiteral("添加边框"));
+    btnRepaintBorder = Button(QStringLiteral("btnRepaintBorder"), QStringLiteral("重画边框"));
+    GbBposInner = new QGroupBox(QStringLiteral("边框范围"));
+    GbBposInner->setObjectName(QStringLiteral("GbBposInner"));
+    {
+        auto* g = new QGridLayout(GbBposInner);
+        g->setContentsMargins(6, 2, 6, 2);
+        g->addWidget(btnSelBorder, 0, 0);
+        g->addWidget(BtnClrBorder, 0, 1);
+        g->addWidget(btnAddBorder, 1, 0);
+        g->addWidget(btnRepaintBorder, 1, 1);
+    }
+    BorderPosStack = new QStackedWidget;
+    BorderPosStack->addWidget(GbBposOuter);
+    BorderPosStack->addWidget(GbBposInner);
+    BorderPosStack->setCurrentWidget(GbBposInner);
+
+    auto* g = new QGridLayout(box);
+    g->setContentsMargins(6, 4, 6, 4);
+    g->setVerticalSpacing(3);
+    g->addWidget(chkborder, 0, 0, 1, 4);
+    g->addWidget(new QLabel(QStringLiteral("颜色")), 1, 0);
+    g->addWidget(cbbBColor, 1, 1);
+    g->addWidget(new QLabel(QStringLiteral("透明度")), 1, 2);
+    g->addWidget(TBarBAlpha, 1, 3);
+    g->addWidget(new QLabel(QStringLiteral("样式")), 2, 0);
+    g->addWidget(cbbBStyle, 2, 1);
+    g->addWidget(new QLabel(QStringLiteral("位置")), 2, 2);
+    g->addWidget(cbbBPos, 2, 3);
+    g->addWidget(BorderPosStack, 3, 0, 1, 4);
+    g->setColumnStretch(3, 1);
+
+    FBorderSub = {cbbBColor,    TBarBAlpha,       cbbBStyle, cbbBPos,    btnSelBorder, BtnClrBorder,
+                  btnAddBorder, btnRepaintBorder, SEdtTopW,  SEdtRightW, SEdtBottomW,  SEdtLeftW};
+    return box;
+}
+
+void TTemplatePage::WireBorder() {
+    connect(btnTAdd, &QPushButton::clicked, this, &TTemplatePage::AddTemplet);
+    connect(btnTDel, &QPushButton::clicked, this, &TTemplatePage::DeleteTemplet);
+    connect(grdtvTem->Model, &TRowSetModel::PostFailed, this, [this](const QString& msg) {
+        FCtx.MErrMsg = QStringLiteral("更新模板失败，原因: ") + msg;
+        FCtx.ShowErrMsg();
+    });
+    connect(grdtvTem->Model, &TEditorGridModel::CellEdited, this, [this](int row, const QString& field) {
+        TRowSet& view = FCtx.Dm.AdqTem();
+        if (row == view.RecNo()) SetTempletField(FCtx.State.Templet, field, view.Value(field));
+    });
+
+    connect(chkborder, &QCheckBox::toggled, this, [this](bool on) {
+        if (!WriteBorderField(QStringLiteral("Border"), on)) return;
+        EnableBorderSub(on);
+        // A border switched on starts from the whole picture: no frame until a rectangle is set.
+        if (on) ResetBorderPoints();
+        Redraw(FCtx);
+    });
+    connect(cbbBColor, &TColorBox::ColorEdited, this, [this](qint32 c) {
+        WriteBorderField(QStringLiteral("BColor"), c);
+        Redraw(FCtx);
+    });
+    connect(TBarBAlpha, &QSlider::valueChanged, this, [this](int v) {
+        WriteBorderField(QStringLiteral("BAlpha"), v);
+        Redraw(FCtx);
+    });
+    connect(cbbBStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0) WriteBorderField(QStringLiteral("BStyle"), i);
+        Redraw(FCtx);
+    });
+    connect(cbbBPos, &QComboBox::currentIndexChanged, this, [this](int i) {
+        if (i >= 0 && WriteBorderField(QStringLiteral("BPos"), i)) ShowBorderPosGroup(i);
+    });
+    for (auto [spin, field] : {std::pair{SEdtTopW, "TopW"}, std::pair{SEdtRightW, "RightW"},
+                               std::pair{SEdtBottomW, "BottomW"}, std::pair{SEdtLeftW, "LeftW"}})
+        connect(spin, &TSpinEdit::valueChanged, this,
+                [this, f = QString::fromLatin1(field)](int v) { WriteBorderField(f, v); });
+    connect(btnAddBorder, &QPushButton::clicked, this, &TTemplatePage::AddBorder);
+    connect(btnRepaintBorder, &QPushButton::clicked, this, &TTemplatePage::RepaintBorder);
+}
+
+void TTemplatePage::InitTemplateView() {
+    connect(&FCtx.Dm, &TDm::AfterScroll, this, [this](TViewKind kind) {
+        switch (kind) {
+        case vkTemplet:
+            TemplateAfterScroll();
+            break;
+        case vkFont:
+            if (FLinks.Fonts) FLinks.Fonts->FontAfterScroll();
+            break;
+        case vkImage:
+            if (FLinks.Images) FLinks.Images->ImageAfterScroll();
+            break;
+        default:
+            break;
+        }
+    });
+}
+
+void TTemplatePage::TemplateAfterScroll() {
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    TTemplateState& st = FCtx.State;
+    TFontPage* fonts = FLinks.Fonts;
+    TImagePage* images = FLinks.Images;
+    if (!tem.IsOpen() || tem.IsEmpty()) {
+        // No template: nothing of a deleted one may stay in memory and reach the preview.
+        st.Templet = TTemplet{};
+        st.Templet.ID = 0;
+        st.FontInfoList.clear();
+        st.ImagesInfoList.clear();
+        st.CurFontIndex = st.CurImageIndex = -1;
+        st.FPointDatas = {};
+        EnableTem(false);
+        bool ok = InitBorderDef();
+        if (fonts) ok = fonts->InitFontDef() && ok;
+        if (images) ok = images->InitImageDef() && ok;
+        if (!ok) FCtx.Ui.Message(FCtx.Window, FCtx.Caption, kInitFailed, TMsgIcon::Error);
+        Redraw(FCtx);
+        return;
+    }
+    EnableTem(true);
+    InitBorder();
+    const qint32 id = tem.AsInt(QStringLiteral("ID"));
+    if (!ReadMarks(FCtx.Dm, st, id, vkAll, FCtx.MErrMsg)) {
+        FCtx.ShowErrMsg();
+        // Better no watermarks than another template's under this one's name.
+        st.FontInfoList.clear();
+        st.ImagesInfoList.clear();
+        st.CurFontIndex = st.CurImageIndex = -1;
+    }
+    if (fonts) {
+        if (st.FontInfoList.empty()) {
+            fonts->InitFontDef();
+            fonts->EnableFont(false);
+        } else {
+            fonts->EnableFontHead(true);
+        }
+    }
+    if (images) {
+        if (st.ImagesInfoList.empty()) {
+            images->InitImageDef();
+            images->EnableImage(false);
+        } else {
+            images->EnableImageHead(true);
+        }
+    }
+    TryView(FCtx, vkFont, [&] { FCtx.Dm.ReloadView(vkFont, id); });
+    TryView(FCtx, vkImage, [&] { FCtx.Dm.ReloadView(vkImage, id); });
+}
+
+bool TTemplatePage::InitBorderDef() {
+    try {
+        TGuardRaise g(FCtx.IsIniBorder);
+        const TTemplet t;
+        chkborder->setChecked(t.Border);
+        cbbBColor->SetColorValue(t.BColor);
+        TBarBAlpha->setValue(t.BAlpha);
+        ShowIndex(cbbBStyle, t.BStyle);
+        ShowIndex(cbbBPos, t.BPos);
+        SEdtTopW->setValue(t.TopW);
+        SEdtRightW->setValue(t.RightW);
+        SEdtBottomW->setValue(t.BottomW);
+        SEdtLeftW->setValue(t.LeftW);
+        EnableBorderSub(false);
+        ShowBorderPosGroup(1);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TTemplatePage::InitBorder() {
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    if (!tem.IsOpen() || tem.IsEmpty()) return true;
+    try {
+        TGuardRaise g(FCtx.IsIniBorder);
+        const TTemplet t = TempletFromRecord(tem.Record());
+        FCtx.State.Templet = t;
+        chkborder->setChecked(t.Border);
+        cbbBColor->SetColorValue(t.BColor);
+        TBarBAlpha->setValue(t.BAlpha);
+        ShowIndex(cbbBStyle, t.BStyle);
+        ShowIndex(cbbBPos, t.BPos);
+        SEdtTopW->setValue(t.TopW);
+        SEdtRightW->setValue(t.RightW);
+        SEdtBottomW->setValue(t.BottomW);
+        SEdtLeftW->setValue(t.LeftW);
+        EnableBorderSub(chkborder->isEnabled() && t.Border);
+        ShowBorderPosGroup(t.BPos);
+        FCtx.State.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+void TTemplatePage::EnableTem(bool on) {
+    btnTDel->setEnabled(on);
+    if (FLinks.Fonts) FLinks.Fonts->btnFAdd->setEnabled(on);
+    if (FLinks.Images) FLinks.Images->btnIAdd->setEnabled(on);
+    EnableBorder(on);
+    if (!on) {
+        if (FLinks.Fonts) FLinks.Fonts->EnableFont(false);
+        if (FLinks.Images) FLinks.Images->EnableImage(false);
+    }
+}
+
+void TTemplatePage::EnableBorder(bool on) {
+    chkborder->setEnabled(on);
+    EnableBorderSub(on && chkborder->isChecked());
+}
+
+void TTemplatePage::EnableBorderSub(bool on) {
+    for (QWidget* w : FBorderSub)
+        w->setEnabled(on);
+}
+
+void TTemplatePage::ShowBorderPosGroup(int pos) {
+    BorderPosStack->setCurrentWidget(pos != 0 ? GbBposInner : GbBposOuter);
+}
+
+bool TTemplatePage::WriteBorderField(const QString& field, const QVariant& value) {
+    if (FCtx.IsIniBorder) return false;
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    if (!tem.IsOpen() || tem.IsEmpty()) return false;
+    if (!UpdateField(FCtx.Dm, vkTemplet, field, value, FCtx.MErrMsg)) {
+        FCtx.ShowErrMsg();
+        return false;
+    }
+    SetTempletField(FCtx.State.Templet, field, value);
+    return true;
+}
+
+void TTemplatePage::AddTemplet() {
+    const qint32 id = CreateTemplet(FCtx.Dm, FCtx.MErrMsg);
+    if (FCtx.ShowErrMsg()) return;
+    TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, id); });
+    if (FCtx.Dm.AdqTem().RecordCount() == 1) EnableTem(true);
+}
+
+void TTemplatePage::DeleteTemplet() {
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    if (!tem.IsOpen() || tem.IsEmpty()) return;
+    const qint32 neighbour = ::DeleteTemplet(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), FCtx.MErrMsg);
+    if (FCtx.ShowErrMsg()) return;
+    TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, neighbour); });
+}
+
+QSize TTemplatePage::PreviewPictureSize() const {
+    const QPixmap pm = imgTem->pixmap();
+    return pm.isNull() ? imgTem->size() : pm.size();
+}
+
+void TTemplatePage::ResetBorderPoints() {
+    if (FCtx.CurrentList.GetFileCount() == 0) return;
+    const QSize s = PreviewPictureSize();
+    FCtx.State.FPointDatas = {QPointF(0, 0), QPointF(s.width(), s.height()), QPointF(s.width(), s.height())};
+}
+
+void TTemplatePage::RepaintBorder() {
+    if (FCtx.CurrentList.GetFileCount() == 0) return;
+    ResetBorderPoints();
+    Redraw(FCtx);
+}
+
+void TTemplatePage::AddBorder() {
+    if (FCtx.CurrentList.GetFileCount() == 0) return;
+    const QSize s = PreviewPictureSize();
+    const QPointF p0(0, 0), p1(s.width(), s.height()), p2(s.width(), s.height());
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    if (!tem.IsOpen() || tem.IsEmpty()) return;
+    if (!UpdateFields(FCtx.Dm, vkTemplet,
+                      {{QStringLiteral("PD1X"), p0.x()},
+                       {QStringLiteral("PD1Y"), p0.y()},
+                       {QStringLiteral("PD2X"), p1.x()},
+                       {QStringLiteral("PD2Y"), p1.y()},
+                       {QStringLiteral("PD3X"), p2.x()},
+                       {QStringLiteral("PD3Y"), p2.y()}},
+                      FCtx.MErrMsg)) {
+        FCtx.ShowErrMsg();
+        return;
+    }
+    TTemplet& t = FCtx.State.Templet;
+    t.PD1X = p0.x(), t.PD1Y = p0.y(), t.PD2X = p1.x(), t.PD2Y = p1.y(), t.PD3X = p2.x(), t.PD3Y = p2.y();
+    FCtx.State.FPointDatas = {p0, p1, p2};
+    Redraw(FCtx);
+}
+
+void TTemplatePage::RecordControlDefaults() {
+    ConfigureOptionSpin(SEdtDspNum, u"UDDspNum");
+}
 
 void TTemplatePage::ApplyOptions(const TOptions& o) {
     FApplying = true;

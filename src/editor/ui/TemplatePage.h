@@ -1,36 +1,88 @@
 #pragma once
-// Page "二 选择水印模板": the preview strip, the template preview and list, the border.
+// Page "二 选择水印模板": the preview strip, the template preview, the template list and the
+// border of the current template with the commands of its inner rectangle.
 #include "app/Options.h"
+
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QVariant>
 #include <QWidget>
 
+class QCheckBox;
+class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QSlider;
+class QStackedWidget;
+class TColorBox;
+class TEditorLinks;
+class TMarkGrid;
 class TSpinEdit;
 struct TWindowContext;
 
 class TTemplatePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TTemplatePage(TWindowContext& ctx, QWidget* parent = nullptr);
     void RecordControlDefaults();
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o);
 
-    // Hooks the template view's cursor to the editor; runs before the views are first loaded.
+    // Hooks the three views' cursors to the editor; runs before the views are first loaded.
     void InitTemplateView();
+    // The template view moved its cursor, was reloaded or refreshed: the border controls, the
+    // current template's watermark lists and the watermark views follow.
+    void TemplateAfterScroll();
+
+    bool InitBorderDef();
+    bool InitBorder();
+    void EnableTem(bool on);
+    void EnableBorder(bool on);
+    void EnableBorderSub(bool on);
+    // Non-zero: the inner rectangle's buttons; 0: the four widths.
+    void ShowBorderPosGroup(int pos);
+    // Writes one column of the current template to the store and to the template in memory.
+    bool WriteBorderField(const QString& field, const QVariant& value);
+
+    // Commands.
+    void AddTemplet();
+    void DeleteTemplet();
+    void AddBorder();     // "添加边框"
+    void RepaintBorder(); // "重画边框"
 
     TSpinEdit* SEdtDspNum;
-    QWidget* StripHost;  // the preview strip lives here
-    QPushButton* btnRefreshList;  // "刷新图片列表"
+    QWidget* StripHost;          // the preview strip lives here
+    QPushButton* btnRefreshList; // "刷新图片列表"
     QGroupBox* GbTem;
     QLabel* imgTem;
 
-signals:
+    TMarkGrid* grdtvTem;
+    QPushButton *btnTAdd, *btnTDel;
+    QCheckBox* chkborder;
+    TColorBox* cbbBColor;
+    QSlider* TBarBAlpha;
+    QComboBox *cbbBStyle, *cbbBPos;
+    QStackedWidget* BorderPosStack;
+    QGroupBox *GbBposOuter, *GbBposInner;
+    TSpinEdit *SEdtTopW, *SEdtRightW, *SEdtBottomW, *SEdtLeftW;
+    QPushButton *btnSelBorder, *BtnClrBorder, *btnAddBorder, *btnRepaintBorder;
+
+  signals:
     void OptionsEdited();
     void DspNumChanged(int value);
 
-private:
+  private:
+    QWidget* BuildListArea();
+    QWidget* BuildBorderArea();
+    void WireBorder();
+    // The size of the picture shown in the template preview.
+    QSize PreviewPictureSize() const;
+    void ResetBorderPoints();
+
     TWindowContext& FCtx;
+    TEditorLinks& FLinks;
+    QList<QWidget*> FBorderSub; // EnableBorderSub
     bool FApplying = false;
 };
