@@ -1,16 +1,22 @@
 // Quillmark: the window with no arguments, the engine headless with a subcommand.
+#include "app/PreviewCommand.h"
 #include "app/ui/Startup.h"
+#include "render/Fonts.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
 #include <QFont>
+#include <QImageReader>
 #include <QTextStream>
 
 namespace {
 
 int PrintUsage(QTextStream& out) {
     out << "用法: quillmark                 打开主窗口\n"
-           "      quillmark --help          显示本帮助\n";
+           "      quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
+           "                                用当前模板为 IMAGE 生成预览图\n"
+           "      quillmark --help          显示本帮助\n"
+           "每个子命令都可以加 --help 查看详细说明。\n";
     return 0;
 }
 
@@ -20,10 +26,14 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("Quillmark"));
     app.setOrganizationName(QStringLiteral("Quillmark"));
+    // Camera files of 100 megapixels and more are real; let Qt decode them.
+    QImageReader::setAllocationLimit(2048);
+    RegisterFontSubstitutes();
     const QStringList args = app.arguments().mid(1);
     QTextStream out(stdout), err(stderr);
     if (!args.isEmpty()) {
         if (args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") return PrintUsage(out);
+        if (args[0] == u"preview") return RunPreviewCommand(args.mid(1), out, err);
         err << "未知的命令: " << args[0] << "\n";
         PrintUsage(err);
         return 2;
