@@ -170,6 +170,7 @@ QWidget* TTemplatePage::BuildBorderArea() {
         g->addWidget(btnRepaintBorder, 1, 1);
     }
     BorderPosStack = new QStackedWidget;
+    BorderPosStack->setObjectName(QStringLiteral("BorderPosStack"));
     BorderPosStack->addWidget(GbBposOuter);
     BorderPosStack->addWidget(GbBposInner);
     BorderPosStack->setCurrentWidget(GbBposInner);
