@@ -20,24 +20,34 @@ int PrintUsage(QTextStream& out) {
     return 0;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    app.setApplicationName(QStringLiteral("Quillmark"));
-    app.setOrganizationName(QStringLiteral("Quillmark"));
+void SetUpApplication() {
+    QCoreApplication::setApplicationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
     // Camera files of 100 megapixels and more are real; let Qt decode them.
     QImageReader::setAllocationLimit(2048);
     RegisterFontSubstitutes();
+}
+
+// The subcommands run headless: no window, no display needed.
+int RunCommand(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    SetUpApplication();
     const QStringList args = app.arguments().mid(1);
     QTextStream out(stdout), err(stderr);
-    if (!args.isEmpty()) {
-        if (args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") return PrintUsage(out);
-        if (args[0] == u"preview") return RunPreviewCommand(args.mid(1), out, err);
-        err << "未知的命令: " << args[0] << "\n";
-        PrintUsage(err);
-        return 2;
-    }
+    if (args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") return PrintUsage(out);
+    if (args[0] == u"preview") return RunPreviewCommand(args.mid(1), out, err);
+    err << "未知的命令: " << args[0] << "\n";
+    PrintUsage(err);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc > 1) return RunCommand(argc, argv);
+    QApplication app(argc, argv);
+    SetUpApplication();
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(15);
     app.setFont(font);
