@@ -5,6 +5,7 @@
 #include "editor/ui/FontPage.h"
 #include "editor/ui/ImagePage.h"
 #include "editor/ui/MarkGrid.h"
+#include "render/ui/BorderOverlay.h"
 #include "store/DataMod.h"
 #include "store/EditorFields.h"
 #include "store/Records.h"
@@ -19,7 +20,6 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPixmap>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
@@ -58,6 +58,7 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent)
     imgTem->setObjectName(QStringLiteral("imgTem"));
     imgTem->setAlignment(Qt::AlignCenter);
     imgTem->setGeometry(1, 1, 358, 518);
+    BorderOverlay = new TBorderOverlay(imgTem);
     StripHost = new QWidget;
     StripHost->setObjectName(QStringLiteral("StripHost"));
     new QVBoxLayout(StripHost);
@@ -233,6 +234,8 @@ void TTemplatePage::WireBorder() {
                                std::pair{SEdtBottomW, "BottomW"}, std::pair{SEdtLeftW, "LeftW"}})
         connect(spin, &TSpinEdit::valueChanged, this,
                 [this, f = QString::fromLatin1(field)](int v) { WriteBorderField(f, v); });
+    connect(btnSelBorder, &QPushButton::clicked, this, &TTemplatePage::SelectBorder);
+    connect(BtnClrBorder, &QPushButton::clicked, this, &TTemplatePage::ClearBorder);
     connect(btnAddBorder, &QPushButton::clicked, this, &TTemplatePage::AddBorder);
     connect(btnRepaintBorder, &QPushButton::clicked, this, &TTemplatePage::RepaintBorder);
 }
@@ -405,8 +408,7 @@ void TTemplatePage::DeleteTemplet() {
 }
 
 QSize TTemplatePage::PreviewPictureSize() const {
-    const QPixmap pm = imgTem->pixmap();
-    return pm.isNull() ? imgTem->size() : pm.size();
+    return BorderOverlay->PictureSize();
 }
 
 void TTemplatePage::ResetBorderPoints() {
@@ -421,10 +423,21 @@ void TTemplatePage::RepaintBorder() {
     Redraw(FCtx);
 }
 
+void TTemplatePage::SelectBorder() {
+    BorderOverlay->StartRectangle();
+}
+
+void TTemplatePage::ClearBorder() {
+    BorderOverlay->ClearShapes();
+}
+
 void TTemplatePage::AddBorder() {
     if (FCtx.CurrentList.GetFileCount() == 0) return;
+    // Two opposite corners of the drawn rectangle (the whole picture when none is drawn) and
+    // the size of the picture they were taken on.
     const QSize s = PreviewPictureSize();
-    const QPointF p0(0, 0), p1(s.width(), s.height()), p2(s.width(), s.height());
+    const QPointF p0 = BorderOverlay->GetPointDatas(0), p1 = BorderOverlay->GetPointDatas(2),
+                  p2(s.width(), s.height());
     TRowSet& tem = FCtx.Dm.AdqTem();
     if (!tem.IsOpen() || tem.IsEmpty()) return;
     if (!UpdateFields(FCtx.Dm, vkTemplet,

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class TBorderOverlay;
 class TColorBox;
 class TEditorLinks;
 class TMarkGrid;
@@ -49,6 +50,8 @@ class TTemplatePage : public QWidget {
     // Commands.
     void AddTemplet();
     void DeleteTemplet();
+    void SelectBorder();  // "矩形选框"
+    void ClearBorder();   // "清除选框"
     void AddBorder();     // "添加边框"
     void RepaintBorder(); // "重画边框"
 
@@ -57,6 +60,7 @@ class TTemplatePage : public QWidget {
     QPushButton* btnRefreshList; // "刷新图片列表"
     QGroupBox* GbTem;
     QLabel* imgTem;
+    TBorderOverlay* BorderOverlay; // the border rectangle is drawn on it, above imgTem
 
     TMarkGrid* grdtvTem;
     QPushButton *btnTAdd, *btnTDel;
