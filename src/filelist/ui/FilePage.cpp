@@ -81,9 +81,10 @@ TFilePage::TFilePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FC
     grdtvFile->setExpandsOnDoubleClick(false);
     grdtvFile->setContextMenuPolicy(Qt::CustomContextMenu);
     {
-        // The list's own content colour, a pale sky blue.
+        // The list's sky-blue row colour marks the chosen rows; a skin may restyle it.
         QPalette pal = grdtvFile->palette();
-        pal.setColor(QPalette::Base, QColor(216, 234, 246));
+        pal.setColor(QPalette::Highlight, QColor(216, 234, 246));
+        pal.setColor(QPalette::HighlightedText, QColor(15, 45, 68));
         grdtvFile->setPalette(pal);
     }
     grdtvFile->installEventFilter(this);

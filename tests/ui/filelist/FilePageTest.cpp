@@ -251,6 +251,7 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
     ListFiles(files);
     ListFolder(dir);
     Page->grdtvFile->expand(Model()->index(3, 0));
+    EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 3) << "opening a folder focuses its row";
 
     SelectRows({0, 2});
     Page->actUnmark->trigger();
