@@ -33,6 +33,14 @@ class EditorFixture : public WindowFixture {
         W->Context().ReFreshGpImage = [this] { ++Redraws; };
     }
 
+    // Closes the window and starts the program again on the same program folder.
+    void Restart() {
+        CloseWindow();
+        W = Start();
+        ASSERT_NE(W, nullptr);
+        W->Context().ReFreshGpImage = [this] { ++Redraws; };
+    }
+
     TWindowContext& Ctx() { return W->Context(); }
     TTemplateState& St() { return W->State(); }
 

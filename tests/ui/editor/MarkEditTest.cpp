@@ -1,9 +1,11 @@
 // Text and image watermark lists and their edit controls.
 #include "EditorFixture.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
@@ -167,6 +169,8 @@ TEST_F(EditorFixture, MergeAllBoxesStayInStepAndPagesPickTheirOwnWatermark) {
 
 TEST_F(EditorFixture, DeletingAWatermarkMakesItsNeighbourCurrent) {
     MakeTemplate(3);
+    QAbstractItemModelTester tester(GridModel("grdtvFont"),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
     const qint32 ids[3] = {Ctx().Dm.AdqFont().ValueAt(0, 0).toInt(), Ctx().Dm.AdqFont().ValueAt(1, 0).toInt(),
                            Ctx().Dm.AdqFont().ValueAt(2, 0).toInt()};
     SelectRow("grdtvFont", 1);
@@ -243,4 +247,23 @@ TEST_F(EditorFixture, PositionAnchorAndBackgroundTabWriteTheirFields) {
     EXPECT_EQ(Stored("font", id, "FAlpha").toInt(), 40);
     EXPECT_EQ(Find<TSpinEdit>("SEdtFAlpha")->value(), 40);
     EXPECT_EQ(St().FontInfoList[0]->FAlpha, 40);
+}
+
+TEST_F(EditorFixture, PreviousAndNextStepThroughThePreviewStripWithoutPassingItsEnds) {
+    auto* strip = Find<QListWidget>("LVImage");
+    for (const char* name : {"a", "b", "c"})
+        strip->addItem(QString::fromLatin1(name));
+    Click("btnFPre");
+    EXPECT_EQ(strip->currentRow(), -1) << "nothing selected: no previous one";
+    for (int expected : {0, 1, 2, 2}) {
+        Click("btnINext");
+        EXPECT_EQ(strip->currentRow(), expected);
+    }
+    for (int expected : {1, 0, 0}) {
+        Click("btnFPre");
+        EXPECT_EQ(strip->currentRow(), expected);
+    }
+    Click("btnFNext");
+    Click("btnIPre");
+    EXPECT_EQ(strip->currentRow(), 0);
 }

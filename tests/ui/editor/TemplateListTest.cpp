@@ -117,3 +117,26 @@ TEST_F(EditorFixture, BorderWidthsAndPositionAreStoredWithoutRedrawingColourAndA
     EXPECT_EQ(color->ColorValue(), 0x563412);
     EXPECT_EQ(Redraws, 2);
 }
+
+TEST_F(EditorFixture, StartUpLoadsTheDefaultTemplateWithItsWatermarksIntoTheControls) {
+    MakeTemplate(2, 1);
+    SelectRow("grdtvFont", 0);
+    Find<TSpinEdit>("SEdtFAlpha")->setValue(120);
+    Find<QCheckBox>("chkborder")->click();
+    MakeTemplate();
+
+    Restart();
+    EXPECT_EQ(St().Templet.name, "模板1");
+    EXPECT_EQ(St().FontInfoList.size(), 2u);
+    EXPECT_EQ(St().ImagesInfoList.size(), 1u);
+    EXPECT_EQ(St().CurFontIndex, 0);
+    EXPECT_EQ(St().CurImageIndex, 0);
+    EXPECT_EQ(Find<TSpinEdit>("SEdtFAlpha")->value(), 120);
+    EXPECT_EQ(Find<QSlider>("TBarFAlpha")->value(), 120);
+    EXPECT_TRUE(Find<QCheckBox>("chkborder")->isChecked());
+    for (const char* name : {"btnTDel", "cbbBColor", "btnFDel", "MmoFont", "btnIDel", "btnISel"})
+        EXPECT_TRUE(Enabled(name)) << name;
+    EXPECT_TRUE(Find<QCheckBox>("chkFAll")->isChecked());
+    EXPECT_TRUE(Find<QCheckBox>("chkIAll")->isChecked());
+    EXPECT_EQ(St().MarkDrawMode, mdAll);
+}
