@@ -267,3 +267,24 @@ TEST_F(EditorFixture, PreviousAndNextStepThroughThePreviewStripWithoutPassingIts
     Click("btnIPre");
     EXPECT_EQ(strip->currentRow(), 0);
 }
+
+TEST_F(EditorFixture, AFailedWriteIsShownAndTheRecordKeepsItsValue) {
+    MakeTemplate(1);
+    ExecSql(Ctx().Dm.Connection(), "ALTER TABLE font RENAME TO font_gone");
+    Redraws = 0;
+    Find<TSpinEdit>("SEdtFAngle")->setValue(45);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_TRUE(Ui.Messages[0].text.startsWith("更新文字水印失败，原因: ")) << Ui.LastText().toStdString();
+    EXPECT_EQ(Ui.Messages[0].title, Ctx().Caption);
+    EXPECT_EQ(St().FontInfoList[0]->FAngle, 0);
+    EXPECT_EQ(Find<TSpinEdit>("SEdtFAngle")->value(), 45) << "the control keeps what was typed";
+    EXPECT_EQ(Redraws, 1) << "the pair redraws whatever the write did";
+
+    // Position and anchor act only on a successful write.
+    Find<QRadioButton>("rbFTile")->click();
+    EXPECT_TRUE(Find<QGroupBox>("GbFTile")->isHidden());
+    EXPECT_EQ(St().FontInfoList[0]->FPosition, pmFixed);
+    EXPECT_EQ(Redraws, 1);
+    EXPECT_EQ(Ui.Messages.size(), 2u);
+    ExecSql(Ctx().Dm.Connection(), "ALTER TABLE font_gone RENAME TO font");
+}
