@@ -150,8 +150,11 @@ TFilePage::TFilePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FC
 }
 
 TFilePage::~TFilePage() {
-    // The hook must not outlive the page it calls into.
-    FCtx.LoadDir = nullptr;
+    // The window's shared state goes before its child widgets do: nothing that the
+    // children say on their way out may reach this page's handlers.
+    grdtvFile->blockSignals(true);
+    if (grdtvFile->selectionModel()) grdtvFile->selectionModel()->blockSignals(true);
+    if (FModel) FModel->blockSignals(true);
 }
 
 void TFilePage::BuildActions() {
