@@ -36,7 +36,7 @@ class PreviewCommandTest : public ::testing::Test {
         ASSERT_TRUE(
             q.prepare(QStringLiteral("UPDATE templet SET Border=?, BColor=?, BAlpha=?, PD1X=?, PD1Y=?, "
                                      "PD2X=?, PD2Y=?, PD3X=?, PD3Y=? WHERE ID=?")));
-        for (const QVariant v :
+        for (const QVariant& v :
              {QVariant(-1), QVariant(0x0000FF), QVariant(255), QVariant(10.0), QVariant(10.0),
               QVariant(348.0), QVariant(259.0), QVariant(358.0), QVariant(269.0), QVariant(first)})
             q.addBindValue(v);
