@@ -4,9 +4,9 @@
 #include "support/ui/SpinEdit.h"
 
 void ConfigureOptionSpin(TSpinEdit* spin, QStringView key) {
-    const TOptionDef* spec = FindOptionDef(key);
-    Q_ASSERT(spec && spec->Kind == TOptionKind::Int);
-    if (!spec) return;
-    spin->setRange(spec->Min, spec->Max);
-    spin->SetFallback(spec->Fallback);
+    const TOptionDef* def = FindOptionDef(key);
+    Q_ASSERT(def && def->Kind == TOptionKind::Int);
+    if (!def) return;
+    spin->setRange(def->Min, def->Max);
+    spin->SetFallback(def->Fallback);
 }
