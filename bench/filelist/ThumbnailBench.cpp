@@ -75,7 +75,8 @@ BENCHMARK(BM_Decode_FullScale)->Unit(benchmark::kMillisecond)->Repetitions(5)->D
 BENCHMARK(BM_Decode_QuarterScale)->Unit(benchmark::kMillisecond)->Repetitions(5)->DisplayAggregatesOnly(true);
 
 // Wall time from the start of the job to the last thumbnail taken, with the events of
-// the owner's thread running as they do in the window.
+// the owner's thread running as they do in the window. workers:0 is what the window
+// uses (one per core); workers:1 shows what the second core adds.
 void BM_Strip50(benchmark::State& state) {
     const QStringList files = Photos().Strip;
     for (auto _ : state) {
@@ -86,12 +87,19 @@ void BM_Strip50(benchmark::State& state) {
             taken += static_cast<int>(job.TakeReady().size());
             if (job.IsDone()) loop.quit();
         });
-        job.Start();
+        job.Start(nullptr, static_cast<int>(state.range(0)));
         loop.exec();
         if (taken != files.size()) state.SkipWithError("thumbnails missing");
     }
-    state.counters["threads"] = QThread::idealThreadCount();
+    state.counters["cores"] = QThread::idealThreadCount();
 }
-BENCHMARK(BM_Strip50)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Strip50)
+    ->ArgName("workers")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(3);
 
 } // namespace
