@@ -3,7 +3,6 @@
 #include "app/OptionsFile.h"
 #include "app/ui/OptionsPage.h"
 #include "app/ui/OtherPage.h"
-#include "app/ui/ProgramResources.h"
 #include "app/ui/Skins.h"
 #include "editor/ui/DrawMode.h"
 #include "editor/ui/FontPage.h"
@@ -14,6 +13,7 @@
 #include "render/ui/PreviewPresenter.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
+#include "support/ProgramResources.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
@@ -120,7 +120,8 @@ void TMainFrm::BuildBottomBar() {
 
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("dxStatusBar1"));
-    const int widths[] = {250, 170, 0};
+    // The date panel is wide enough for "修改日期：" and a full time stamp.
+    const int widths[] = {250, 240, 0};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel;
         StatusPanels[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
@@ -243,9 +244,7 @@ void TMainFrm::RestoreDefaults() {
 }
 
 void TMainFrm::OpenHelp(const QString& anchor) {
-    QUrl url = QUrl::fromLocalFile(FindProgramResource(QStringLiteral("help.html")));
-    url.setFragment(anchor.startsWith(u'#') ? anchor.mid(1) : anchor);
-    FCtx.Ui.OpenUrl(url);
+    FCtx.Ui.OpenUrl(HelpPageUrl(anchor));
 }
 
 void TMainFrm::ApplySkinChoice(int index) {

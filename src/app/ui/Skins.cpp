@@ -1,6 +1,6 @@
 #include "app/ui/Skins.h"
 
-#include "app/ui/ProgramResources.h"
+#include "support/ProgramResources.h"
 
 #include <QApplication>
 #include <QDir>

@@ -2,7 +2,7 @@
 
 #include "app/OptionsFile.h"
 #include "app/ui/MainFrm.h"
-#include "app/ui/ProgramResources.h"
+#include "support/ProgramResources.h"
 #include "store/DataMod.h"
 #include "support/DesktopShortcut.h"
 #include "support/TextUtil.h"
@@ -22,11 +22,7 @@ QString ClosingBlock() {
            QStringLiteral("请尝试我们提供的解决方法处理一下，再重新打开软件，如果仍然无法运行，请联系我们协助解决！");
 }
 
-void OpenHelpAnchor(TUiServices& ui, const QString& anchor) {
-    QUrl url = QUrl::fromLocalFile(FindProgramResource(QStringLiteral("help.html")));
-    url.setFragment(anchor);
-    ui.OpenUrl(url);
-}
+void OpenHelpAnchor(TUiServices& ui, const QString& anchor) { ui.OpenUrl(HelpPageUrl(anchor)); }
 
 // An error raised while the store or the window was being made: one of three boxes.
 void ReportCreateError(TUiServices& ui, const QString& msg) {

@@ -3,6 +3,7 @@
 #include "app/Options.h"
 #include "app/OptionsFile.h"
 #include "support/AppPaths.h"
+#include "support/ProgramResources.h"
 #include "support/ui/UiServices.h"
 
 #include <QButtonGroup>
@@ -65,17 +66,6 @@ QStringList Texts(const QTreeWidget* l) {
     for (int i = 0; i < l->topLevelItemCount(); ++i)
         out << l->topLevelItem(i)->text(0);
     return out;
-}
-
-// The help page shipped in res/: the program folder's copy first, then the one beside
-// the executable.
-QUrl HelpUrl(const QString& anchor) {
-    QString file = GetAppDir() + QStringLiteral("res/help.html");
-    const QString besideExe = QCoreApplication::applicationDirPath() + QStringLiteral("/res/help.html");
-    if (!QFileInfo::exists(file) && QFileInfo::exists(besideExe)) file = besideExe;
-    QUrl url = QUrl::fromLocalFile(file);
-    url.setFragment(anchor);
-    return url;
 }
 
 } // namespace
@@ -284,5 +274,5 @@ void TPathOpt::Browse() {
 }
 
 void TPathOpt::OpenHelp() {
-    FUi.OpenUrl(HelpUrl(QStringLiteral("AddFolderOptions")));
+    FUi.OpenUrl(HelpPageUrl(QStringLiteral("AddFolderOptions")));
 }

@@ -1,4 +1,4 @@
-#include "app/ui/ProgramResources.h"
+#include "support/ProgramResources.h"
 
 #include "support/AppPaths.h"
 
@@ -11,4 +11,10 @@ QString FindProgramResource(const QString& relative) {
     const QString besideExe = QCoreApplication::applicationDirPath() + QStringLiteral("/res/") + relative;
     if (QFileInfo::exists(besideExe)) return besideExe;
     return inHome;
+}
+
+QUrl HelpPageUrl(const QString& anchor) {
+    QUrl url = QUrl::fromLocalFile(FindProgramResource(QStringLiteral("help.html")));
+    url.setFragment(anchor.startsWith(u'#') ? anchor.mid(1) : anchor);
+    return url;
 }
