@@ -120,12 +120,13 @@ void TMainFrm::BuildBottomBar() {
 
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("dxStatusBar1"));
-    // The date panel is wide enough for "修改日期：" and a full time stamp.
-    const int widths[] = {250, 240, 0};
+    // The first two panels grow with their text rather than cut it ("修改日期：" and a full
+    // time stamp need more than the designed 170 pixels in some fonts).
+    const int widths[] = {250, 170, 0};
     for (int i = 0; i < 3; ++i) {
         StatusPanels[i] = new QLabel;
         StatusPanels[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
-        if (widths[i]) StatusPanels[i]->setFixedWidth(widths[i]);
+        if (widths[i]) StatusPanels[i]->setMinimumWidth(widths[i]);
         sb->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
         FCtx.StatusPanels[i] = StatusPanels[i];
     }
