@@ -11,8 +11,8 @@ struct TOptions {
     int UDorigin = 0;
     int UDmodifiy = 2;
     bool InclSubDir_Ext = true;
-    QString OrginDir;   // default: the program folder
-    QString ModifyDir;  // default: the program folder
+    QString OrginDir;  // default: the program folder
+    QString ModifyDir; // default: the program folder
     bool BakSource_Ext = true;
     QString BakDir_Ext = QStringLiteral("bak");
     bool InclSubDir = true;
@@ -22,13 +22,13 @@ struct TOptions {
     int UDFormat = 0;
     int CQuality = 100;
     int CLevel = 0;
-    int UDSuffix = 0;  // 0 keep, 1 chosen, 2 typed; anything else reads as 0
+    int UDSuffix = 0; // 0 keep, 1 chosen, 2 typed; anything else reads as 0
     int OtherSuffixIndex = 0;
     QString UserSuffix = QStringLiteral("tbi");
     bool UDExportDir = true;
     QString ExportOtherDir;
     bool BakSource = true;
-    QString BakDir;  // default: the program folder + "图片备份"
+    QString BakDir; // default: the program folder + "图片备份"
     bool UDRatio = false;
     int RatioWidth = 800;
     int RatioHeight = 600;

@@ -20,9 +20,9 @@ struct TTemplet {
     bool Def = true;
     bool Border = false;
     int BAlpha = 200;
-    qint32 BColor = 0;  // red in the low byte
-    int BStyle = 0;     // 0 solid .. 4 dash-dot-dot
-    int BPos = 1;       // 0 around the picture, 1 inside it
+    qint32 BColor = 0; // red in the low byte
+    int BStyle = 0;    // 0 solid .. 4 dash-dot-dot
+    int BPos = 1;      // 0 around the picture, 1 inside it
     int TopW = 0, RightW = 0, BottomW = 0, LeftW = 0;
     // Two opposite corners of the kept rectangle and the size of the picture they were drawn on.
     float PD1X = 0, PD1Y = 0, PD2X = 0, PD2Y = 0, PD3X = 0, PD3Y = 0;
@@ -30,7 +30,7 @@ struct TTemplet {
 
 // One text watermark.
 struct TFontInfo {
-    qint32 FId = 0;  // row identity; 32-bit so rows above 32767 are still found
+    qint32 FId = 0; // row identity; 32-bit so rows above 32767 are still found
     int FAlpha = 255;
     int FBlur = 0;
     int FNoise = 0;
@@ -61,7 +61,7 @@ struct TFontInfo {
 // One image watermark.
 struct TImagesInfo {
     qint32 IId = 0;
-    int IScaling = 100;  // percent; 0 acts as 100
+    int IScaling = 100; // percent; 0 acts as 100
     int IAlpha = 255;
     int IAngle = 0;
     int IOffsetX = 0, IOffsetY = 0;

@@ -9,7 +9,7 @@
 enum TMarkDrawMode : int { mdCurrentFont = 0, mdCurrentImage = 1, mdAll = 2 };
 
 struct TTemplateState {
-    TTemplet Templet;  // values of the current template row
+    TTemplet Templet; // values of the current template row
     TFontInfoList FontInfoList;
     TImagesInfoList ImagesInfoList;
     int CurFontIndex = -1;

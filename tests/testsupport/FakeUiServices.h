@@ -14,10 +14,10 @@ struct TShownMessage {
 };
 
 class TFakeUiServices : public TUiServices {
-public:
+  public:
     std::vector<TShownMessage> Messages;
     std::vector<QUrl> OpenedUrls;
-    std::deque<TMsgResult> Answers;  // for Yes/No and OK/Cancel boxes; default: Yes / Ok
+    std::deque<TMsgResult> Answers; // for Yes/No and OK/Cancel boxes; default: Yes / Ok
     std::deque<QString> Directories;
     std::deque<QStringList> FileLists;
     std::deque<QString> Files;
@@ -38,16 +38,20 @@ public:
         OpenedUrls.push_back(url);
         return true;
     }
-    QString GetExistingDirectory(QWidget*, const QString&, const QString&) override { return Pop(Directories); }
+    QString GetExistingDirectory(QWidget*, const QString&, const QString&) override {
+        return Pop(Directories);
+    }
     QStringList GetOpenFileNames(QWidget*, const QString&, const QString&, const QString&) override {
         return Pop(FileLists);
     }
-    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override { return Pop(Files); }
+    QString GetOpenFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return Pop(Files);
+    }
     std::optional<QColor> GetColor(QWidget*, const QColor&) override { return Pop(Colors); }
 
     QString LastText() const { return Messages.empty() ? QString() : Messages.back().text; }
 
-private:
+  private:
     template <class T> static T Pop(std::deque<T>& q) {
         if (q.empty()) return T{};
         T v = q.front();

@@ -5,7 +5,7 @@
 #include <QTemporaryDir>
 
 class TempHome {
-public:
+  public:
     TempHome() : FOld(qgetenv("QUILLMARK_HOME")) { qputenv("QUILLMARK_HOME", FDir.path().toUtf8()); }
     ~TempHome() { qputenv("QUILLMARK_HOME", FOld); }
     TempHome(const TempHome&) = delete;
@@ -14,7 +14,7 @@ public:
     QString dir() const { return FDir.path() + '/'; }
     QString file(const QString& name) const { return dir() + name; }
 
-private:
+  private:
     QTemporaryDir FDir;
     QByteArray FOld;
 };

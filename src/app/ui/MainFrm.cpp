@@ -18,13 +18,13 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QMimeData>
-#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -34,9 +34,10 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kInitFailed = QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
+const QString kInitFailed =
+    QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
 const QString kCrLf = QStringLiteral("\r\n");
-}  // namespace
+} // namespace
 
 QString MainCaption() {
     return QStringLiteral("Quillmark V") + QString::asprintf("%.2f.%d", 228 / 100.0, 1);
@@ -82,15 +83,20 @@ void TMainFrm::BuildPages() {
     setCentralWidget(central);
 
     // Every control writes into the options as soon as the user changes it.
-    connect(ExtChangePage, &TExtChangePage::OptionsEdited, this, [this] { ExtChangePage->CollectOptions(FCtx.Options); });
+    connect(ExtChangePage, &TExtChangePage::OptionsEdited, this,
+            [this] { ExtChangePage->CollectOptions(FCtx.Options); });
     connect(FilePage, &TFilePage::OptionsEdited, this, [this] { FilePage->CollectOptions(FCtx.Options); });
-    connect(TemplatePage, &TTemplatePage::OptionsEdited, this, [this] { TemplatePage->CollectOptions(FCtx.Options); });
-    connect(OptionsPage, &TOptionsPage::OptionsEdited, this, [this] { OptionsPage->CollectOptions(FCtx.Options); });
+    connect(TemplatePage, &TTemplatePage::OptionsEdited, this,
+            [this] { TemplatePage->CollectOptions(FCtx.Options); });
+    connect(OptionsPage, &TOptionsPage::OptionsEdited, this,
+            [this] { OptionsPage->CollectOptions(FCtx.Options); });
     connect(OtherPage, &TOtherPage::OptionsEdited, this, [this] { OtherPage->CollectOptions(FCtx.Options); });
     connect(OtherPage, &TOtherPage::SkinChosen, this, &TMainFrm::ApplySkinChoice);
     connect(OptionsPage, &TOptionsPage::RestoreDefaultsClicked, this, &TMainFrm::RestoreDefaults);
-    connect(OptionsPage, &TOptionsPage::HelpClicked, this, [this] { OpenHelp(QStringLiteral("#Formatandextension")); });
-    connect(PageControl, &QTabWidget::currentChanged, this, [this](int page) { SwitchPageDrawMode(FCtx, page); });
+    connect(OptionsPage, &TOptionsPage::HelpClicked, this,
+            [this] { OpenHelp(QStringLiteral("#Formatandextension")); });
+    connect(PageControl, &QTabWidget::currentChanged, this,
+            [this](int page) { SwitchPageDrawMode(FCtx, page); });
     FilePage->AttachStrip(TemplatePage->StripHost);
     FPreview = new TPreviewPresenter(FCtx, this);
     FCtx.ReFreshGpImage = [this] { FPreview->ReFreshGpImage(); };
@@ -112,7 +118,7 @@ void TMainFrm::BuildBottomBar() {
     cxProgressBar1->setRange(0, 1);
     cxProgressBar1->setValue(0);
     for (auto* b : {btnPreview, btnSimpleAdd, btnBatchAdd}) {
-        b->setEnabled(false);  // the runs join with the output pipeline
+        b->setEnabled(false); // the runs join with the output pipeline
         l->addWidget(b);
     }
     l->addWidget(cxProgressBar1, 1);
@@ -175,26 +181,29 @@ bool TMainFrm::OpenStore() {
     if (!QFileInfo::exists(db) && !FCtx.Dm.CreateDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
     if (!FCtx.Dm.OpenDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
     QStringList names;
-    if (FCtx.Dm.GetStoreTableNames(names, FCtx.MErrMsg) && !FCtx.Dm.CheckTables(names, FCtx.MErrMsg)) return ReportStartupFailure();
-    if (!FCtx.MErrMsg.isEmpty()) return ReportStartupFailure();
+    if (!FCtx.Dm.GetStoreTableNames(names, FCtx.MErrMsg)) return ReportStartupFailure();
+    if (!FCtx.Dm.CheckTables(names, FCtx.MErrMsg)) return ReportStartupFailure();
     if (!FCtx.Dm.SeedAllExt(FCtx.MErrMsg)) return ReportStartupFailure();
     return true;
 }
 
 bool TMainFrm::ReportStartupFailure() {
     if (FCtx.MErrMsg.isEmpty()) return true;
-    if (FCtx.Ui.Message(this, MainCaption(), FCtx.MErrMsg, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes)
+    if (FCtx.Ui.Message(this, MainCaption(), FCtx.MErrMsg, TMsgIcon::Question, TMsgButtons::YesNo) ==
+        TMsgResult::Yes)
         OpenHelp(QStringLiteral("#StartupErrors"));
     return false;
 }
 
-void TMainFrm::ReportInitFailure() { FCtx.Ui.Message(this, MainCaption(), kInitFailed, TMsgIcon::Error); }
+void TMainFrm::ReportInitFailure() {
+    FCtx.Ui.Message(this, MainCaption(), kInitFailed, TMsgIcon::Error);
+}
 
 bool TMainFrm::ApplyOptions() {
     FCtx.MIsInitRdy = false;
     TemplatePage->RecordControlDefaults();
     OptionsPage->RecordControlDefaults();
-    const TOptions o = FCtx.Options;  // the pages' change handlers write into FCtx.Options while we go
+    const TOptions o = FCtx.Options; // the pages' change handlers write into FCtx.Options while we go
     OtherPage->ApplyOptions(o);
     ExtChangePage->ApplyOptions(o);
     FilePage->ApplyOptions(o);
@@ -217,30 +226,34 @@ void TMainFrm::SaveOptions() {
     CollectOptions();
     QString err;
     if (!SaveOptionGroup(FCtx.Options, TOptionGroup::Main, err))
-        FCtx.Ui.Message(this, MainCaption(),
-                    QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
-                    TMsgIcon::Error);
+        FCtx.Ui.Message(
+            this, MainCaption(),
+            QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
+            TMsgIcon::Error);
 }
 
 void TMainFrm::RestoreDefaults() {
-    if (FCtx.Ui.Message(this, MainCaption(), QStringLiteral("是否需要将软件所有的选项还原到最初(默认)的设置？"),
-                    TMsgIcon::Information, TMsgButtons::YesNo) != TMsgResult::Yes)
+    if (FCtx.Ui.Message(this, MainCaption(),
+                        QStringLiteral("是否需要将软件所有的选项还原到最初(默认)的设置？"),
+                        TMsgIcon::Information, TMsgButtons::YesNo) != TMsgResult::Yes)
         return;
     QString backup, err;
     if (!MoveSettingsToBackup(backup, err))
         FCtx.Ui.Message(this, MainCaption(),
-                    QStringLiteral("修改选项备份文件名失败，错误代码：") + err + kCrLf +
-                        QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
-                    TMsgIcon::Error);
+                        QStringLiteral("修改选项备份文件名失败，错误代码：") + err + kCrLf +
+                            QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
+                        TMsgIcon::Error);
     if (LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) && ApplyOptions()) {
         FCtx.Ui.Message(this, MainCaption(),
-                    QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：") + kCrLf +
-                        QDir::toNativeSeparators(backup) + kCrLf + kCrLf +
-                        QStringLiteral("如果您需要查看原来的设置，只要把settings_bak_wm.ini改成settings_wm.ini，然后重启软件即可！"),
-                    TMsgIcon::Information);
+                        QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：") +
+                            kCrLf + QDir::toNativeSeparators(backup) + kCrLf + kCrLf +
+                            QStringLiteral("如果您需要查看原来的设置，只要把settings_bak_wm.ini改成settings_"
+                                           "wm.ini，然后重启软件即可！"),
+                        TMsgIcon::Information);
     } else {
-        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
-                    TMsgIcon::Error);
+        FCtx.Ui.Message(this, MainCaption(),
+                        QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
+                        TMsgIcon::Error);
     }
 }
 
@@ -253,7 +266,8 @@ void TMainFrm::ApplySkinChoice(int index) {
     if (!app) return;
     QString err;
     if (!ApplySkin(*app, index, err))
-        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("当前选择的皮肤不存在，原因: ") + err, TMsgIcon::Information);
+        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("当前选择的皮肤不存在，原因: ") + err,
+                        TMsgIcon::Information);
 }
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* e) {

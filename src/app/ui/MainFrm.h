@@ -35,7 +35,7 @@ enum TPageIndex : int {
 
 class TMainFrm : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent = nullptr);
     ~TMainFrm() override;
 
@@ -69,12 +69,12 @@ public:
     QProgressBar* cxProgressBar1;
     QLabel* StatusPanels[3];
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
-private:
+  private:
     void BuildPages();
     void BuildBottomBar();
     bool OpenStore();

@@ -49,15 +49,15 @@ struct TRatioPreset {
     int w, h;
 };
 const TRatioPreset kRatioPresets[] = {
-    {0, "100x75    (头相)", 100, 75},          {5, "160x120   (缩略图)", 160, 120},
-    {10, "310x310   (宝贝图片)", 310, 310},     {15, "320x240   (网站/邮件)", 320, 240},
-    {20, "500x500   (描述图片)", 500, 500},     {25, "640x480   (论坛)", 640, 480},
-    {30, "800x600   (15寸屏幕)", 800, 600},     {35, "800x800   (宽版描述图片)", 800, 800},
-    {40, "1024x768  (17寸屏幕)", 1024, 768},    {45, "1280x1024 (19寸屏幕)", 1280, 1024},
+    {0, "100x75    (头相)", 100, 75},         {5, "160x120   (缩略图)", 160, 120},
+    {10, "310x310   (宝贝图片)", 310, 310},   {15, "320x240   (网站/邮件)", 320, 240},
+    {20, "500x500   (描述图片)", 500, 500},   {25, "640x480   (论坛)", 640, 480},
+    {30, "800x600   (15寸屏幕)", 800, 600},   {35, "800x800   (宽版描述图片)", 800, 800},
+    {40, "1024x768  (17寸屏幕)", 1024, 768},  {45, "1280x1024 (19寸屏幕)", 1280, 1024},
     {50, "1600x1200 (21寸屏幕)", 1600, 1200},
 };
 
-}  // namespace
+} // namespace
 
 TOptionsPage::TOptionsPage(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui) {
     Build();
@@ -78,14 +78,16 @@ void TOptionsPage::Build() {
     auto* gFormat = new QGroupBox(QStringLiteral("图片保存格式"));
     {
         auto* g = new QButtonGroup(this);
-        rbOrignFormat = Radio(QStringLiteral("保留与原来扩展名相同的格式(*.tbi、*.ali默认为JPG格式)"), "rbOrignFormat", g);
+        rbOrignFormat = Radio(QStringLiteral("保留与原来扩展名相同的格式(*.tbi、*.ali默认为JPG格式)"),
+                              "rbOrignFormat", g);
         rbOtherFormat = Radio(QStringLiteral("转化为指定格式"), "rbOtherFormat", g);
         cbbFormat = Named(new QComboBox, "cbbFormat");
         cbbFormat->addItems({QStringLiteral("JPG格式"), QStringLiteral("GIF格式"), QStringLiteral("BMP格式"),
                              QStringLiteral("PNG格式"), QStringLiteral("TIF格式")});
         SEdtCQuality = Named(new TSpinEdit, "SEdtCQuality");
         pmCQuality = Named(new QMenu(this), "pmCQuality");
-        const std::pair<const char*, int> qualities[] = {{"最高", 100}, {"高", 80}, {"中", 50}, {"低", 20}, {"最低", 0}};
+        const std::pair<const char*, int> qualities[] = {
+            {"最高", 100}, {"高", 80}, {"中", 50}, {"低", 20}, {"最低", 0}};
         for (const auto& [caption, q] : qualities) {
             const int value = q;
             pmCQuality->addAction(QString::fromUtf8(caption), this, [this, value] {
@@ -126,10 +128,12 @@ void TOptionsPage::Build() {
         rbOtherSuffix = Radio(QStringLiteral("使用指定扩展名"), "rbOtherSuffix", g);
         rbUserSuffix = Radio(QStringLiteral("使用自定义扩展名"), "rbUserSuffix", g);
         cbbOtherSuffixIndex = Named(new QComboBox, "cbbOtherSuffixIndex");
-        cbbOtherSuffixIndex->addItems({"*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.png", "*.tif", "*.tiff", "*.tbi", "*.ali"});
+        cbbOtherSuffixIndex->addItems(
+            {"*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.png", "*.tif", "*.tiff", "*.tbi", "*.ali"});
         edtUserSuffix = Named(new QLineEdit, "edtUserSuffix");
         cbbRExtend = Named(new QComboBox, "cbbRExtend");
-        cbbRExtend->addItems({QStringLiteral("与原扩展名相同"), QStringLiteral("大写扩展名"), QStringLiteral("小写扩展名")});
+        cbbRExtend->addItems(
+            {QStringLiteral("与原扩展名相同"), QStringLiteral("大写扩展名"), QStringLiteral("小写扩展名")});
         auto* l = new QGridLayout(gSuffix);
         l->addWidget(rbOrignSuffix, 0, 0, 1, 2);
         l->addWidget(rbOtherSuffix, 1, 0);
@@ -190,8 +194,9 @@ void TOptionsPage::Build() {
         SEdtRatioWidth = Named(new TSpinEdit, "SEdtRatioWidth");
         SEdtRatioHeight = Named(new TSpinEdit, "SEdtRatioHeight");
         cbbRatioMode = Named(new QComboBox, "cbbRatioMode");
-        cbbRatioMode->addItems({QStringLiteral("同时应用宽和高(不按原图比例)"), QStringLiteral("应用宽和高(按比例缩放)"),
-                                QStringLiteral("应用高度(按比例缩放)"), QStringLiteral("应用宽度(按比例缩放)")});
+        cbbRatioMode->addItems(
+            {QStringLiteral("同时应用宽和高(不按原图比例)"), QStringLiteral("应用宽和高(按比例缩放)"),
+             QStringLiteral("应用高度(按比例缩放)"), QStringLiteral("应用宽度(按比例缩放)")});
         pmRatio = Named(new QMenu(this), "pmRatio");
         for (const auto& p : kRatioPresets) {
             QAction* a = pmRatio->addAction(QString::fromUtf8(p.caption));
@@ -247,8 +252,11 @@ void TOptionsPage::Build() {
         rbRRule = Radio(QStringLiteral("使用重命名规则"), "rbRRule", g);
         edtRRule = Named(new QLineEdit, "edtRRule");
         pmRRule = Named(new QMenu(this), "pmRRule");
-        const std::pair<const char*, const char*> pieces[] = {
-            {"原文件名", "【文件原名】"}, {nullptr, nullptr}, {"3位序列号", "###"}, {"4位序列号", "####"}, {"5位序列号", "#####"}};
+        const std::pair<const char*, const char*> pieces[] = {{"原文件名", "【文件原名】"},
+                                                              {nullptr, nullptr},
+                                                              {"3位序列号", "###"},
+                                                              {"4位序列号", "####"},
+                                                              {"5位序列号", "#####"}};
         for (const auto& [caption, piece] : pieces) {
             if (!caption) {
                 pmRRule->addSeparator();
@@ -308,12 +316,17 @@ void TOptionsPage::Build() {
     // --- 其它选项
     auto* gOther = new QGroupBox(QStringLiteral("其它选项"));
     {
-        chkOverrightExist = Named(new QCheckBox(QStringLiteral("如果保存文件已经存在，程序将覆盖原文件")), "chkOverrightExist");
-        chkOpenOutput = Named(new QCheckBox(QStringLiteral("单张或批量添加水印后，直接打开保存路径")), "chkOpenOutput");
-        chkCloseProgram = Named(new QCheckBox(QStringLiteral("批量添加水印完成后，直接关闭软件")), "chkCloseProgram");
-        chkRemoveList = Named(new QCheckBox(QStringLiteral("批量添加水印完成后，清空文件列表")), "chkRemoveList");
+        chkOverrightExist = Named(new QCheckBox(QStringLiteral("如果保存文件已经存在，程序将覆盖原文件")),
+                                  "chkOverrightExist");
+        chkOpenOutput =
+            Named(new QCheckBox(QStringLiteral("单张或批量添加水印后，直接打开保存路径")), "chkOpenOutput");
+        chkCloseProgram =
+            Named(new QCheckBox(QStringLiteral("批量添加水印完成后，直接关闭软件")), "chkCloseProgram");
+        chkRemoveList =
+            Named(new QCheckBox(QStringLiteral("批量添加水印完成后，清空文件列表")), "chkRemoveList");
         auto* l = new QVBoxLayout(gOther);
-        for (auto* c : {chkOverrightExist, chkOpenOutput, chkCloseProgram, chkRemoveList}) l->addWidget(c);
+        for (auto* c : {chkOverrightExist, chkOpenOutput, chkCloseProgram, chkRemoveList})
+            l->addWidget(c);
     }
 
     btnRestoreDefaults = Named(new QPushButton(QStringLiteral("恢复默认选项")), "btnRestoreDefaults");
@@ -327,10 +340,12 @@ void TOptionsPage::Build() {
 
     // Left: what is written and where; right: size, sizing, names and the after-run choices.
     auto* left = new QVBoxLayout;
-    for (QGroupBox* g : {gFormat, gSuffix, gDirs}) left->addWidget(g);
+    for (QGroupBox* g : {gFormat, gSuffix, gDirs})
+        left->addWidget(g);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
-    for (QGroupBox* g : {gRatio, gWater, gRename, gRange, gOther}) right->addWidget(g);
+    for (QGroupBox* g : {gRatio, gWater, gRename, gRange, gOther})
+        right->addWidget(g);
     right->addStretch(1);
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
@@ -364,13 +379,16 @@ void TOptionsPage::Edited() {
     if (!FApplying) emit OptionsEdited();
 }
 
-void TOptionsPage::UpdateFormatEnable() { cbbFormat->setEnabled(rbOtherFormat->isChecked()); }
+void TOptionsPage::UpdateFormatEnable() {
+    cbbFormat->setEnabled(rbOtherFormat->isChecked());
+}
 
 void TOptionsPage::FormatChanged() {
     // With a chosen format and a chosen extension, the extension follows the format.
     if (!rbOtherFormat->isChecked() || !rbOtherSuffix->isChecked()) return;
     const int i = cbbFormat->currentIndex();
-    if (i >= 0 && i < int(std::size(kSuffixForFormat))) cbbOtherSuffixIndex->setCurrentIndex(kSuffixForFormat[i]);
+    if (i >= 0 && i < int(std::size(kSuffixForFormat)))
+        cbbOtherSuffixIndex->setCurrentIndex(kSuffixForFormat[i]);
 }
 
 void TOptionsPage::UpdateSuffixEnable() {
@@ -387,9 +405,13 @@ void TOptionsPage::UpdateFolderEnable() {
     btnBakDir->setEnabled(bak);
 }
 
-void TOptionsPage::UpdateRatioEnable() { FRatioBox->setEnabled(chkRatio->isChecked()); }
+void TOptionsPage::UpdateRatioEnable() {
+    FRatioBox->setEnabled(chkRatio->isChecked());
+}
 
-void TOptionsPage::UpdateRenameEnable() { FRuleBox->setEnabled(rbRRule->isChecked()); }
+void TOptionsPage::UpdateRenameEnable() {
+    FRuleBox->setEnabled(rbRRule->isChecked());
+}
 
 void TOptionsPage::ApplyOptions(const TOptions& o) {
     FApplying = true;

@@ -17,7 +17,7 @@ class TUiServices;
 
 class TOptionsPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     TOptionsPage(TUiServices& ui, QWidget* parent = nullptr);
 
     void ApplyOptions(const TOptions& o);
@@ -25,13 +25,13 @@ public:
     // Fallback values of the spin edits, before options are applied.
     void RecordControlDefaults();
 
-signals:
-    void OptionsEdited();      // any control changed by the user
-    void WaterModeClicked();   // rbWaterFix / rbWaterAuto: the preview needs a redraw
+  signals:
+    void OptionsEdited();    // any control changed by the user
+    void WaterModeClicked(); // rbWaterFix / rbWaterAuto: the preview needs a redraw
     void RestoreDefaultsClicked();
     void HelpClicked();
 
-private:
+  private:
     void Build();
     void UpdateFormatEnable();
     void UpdateSuffixEnable();
@@ -44,7 +44,7 @@ private:
     TUiServices& FUi;
     bool FApplying = false;
 
-public:
+  public:
     // Controls, named as the rest of the program refers to them.
     QRadioButton *rbOrignFormat, *rbOtherFormat;
     QComboBox* cbbFormat;
@@ -71,7 +71,7 @@ public:
     QComboBox* cbbRatioMode;
     QToolButton* btnRatio;
     QMenu* pmRatio;
-    QWidget* FRatioBox;  // the limits and their labels, enabled together
+    QWidget* FRatioBox; // the limits and their labels, enabled together
 
     QRadioButton *rbWaterFix, *rbWaterAuto;
 
@@ -83,7 +83,7 @@ public:
     QWidget* FRuleBox;
 
     QRadioButton *rbAddall, *rbAddDisplay;
-    QRadioButton *rbAllExport, *rbNumExport;  // kept in a hidden group
+    QRadioButton *rbAllExport, *rbNumExport; // kept in a hidden group
 
     QCheckBox *chkOverrightExist, *chkOpenOutput, *chkCloseProgram, *chkRemoveList;
     QPushButton *btnRestoreDefaults, *btnHelp;

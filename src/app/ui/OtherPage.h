@@ -8,7 +8,7 @@ class TRadioGroup;
 
 class TOtherPage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit TOtherPage(QWidget* parent = nullptr);
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
@@ -16,7 +16,7 @@ public:
     TRadioGroup* RgSkin;
     QCheckBox* chkDsktShrtCut;
 
-signals:
+  signals:
     void OptionsEdited();
     void SkinChosen(int index);
 };

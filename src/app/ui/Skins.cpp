@@ -12,7 +12,9 @@ QStringList SkinNames() {
             QStringLiteral("Xmas2008Blue"), QStringLiteral("Valentine")};
 }
 
-QString FindSkinFile(const QString& name) { return FindProgramResource(name + QStringLiteral(".skinres")); }
+QString FindSkinFile(const QString& name) {
+    return FindProgramResource(name + QStringLiteral(".skinres"));
+}
 
 bool ApplySkin(QApplication& app, int index, QString& err) {
     err.clear();

@@ -2,9 +2,9 @@
 
 #include "app/OptionsFile.h"
 #include "app/ui/MainFrm.h"
-#include "support/ProgramResources.h"
 #include "store/DataMod.h"
 #include "support/DesktopShortcut.h"
+#include "support/ProgramResources.h"
 #include "support/TextUtil.h"
 #include "support/ui/UiServices.h"
 
@@ -19,16 +19,20 @@ const QString kCrLf = QStringLiteral("\r\n");
 QString ClosingBlock() {
     return kCrLf + kCrLf + QStringLiteral("选择“是”：将退出程序，同时可查看该错误的相关解决方法；") + kCrLf +
            QStringLiteral("选择“否”：将退出程序。") + kCrLf + kCrLf +
-           QStringLiteral("请尝试我们提供的解决方法处理一下，再重新打开软件，如果仍然无法运行，请联系我们协助解决！");
+           QStringLiteral(
+               "请尝试我们提供的解决方法处理一下，再重新打开软件，如果仍然无法运行，请联系我们协助解决！");
 }
 
-void OpenHelpAnchor(TUiServices& ui, const QString& anchor) { ui.OpenUrl(HelpPageUrl(anchor)); }
+void OpenHelpAnchor(TUiServices& ui, const QString& anchor) {
+    ui.OpenUrl(HelpPageUrl(anchor));
+}
 
 // An error raised while the store or the window was being made: one of three boxes.
 void ReportCreateError(TUiServices& ui, const QString& msg) {
     const QString caption = QStringLiteral("Quillmark");
     const QString head = QStringLiteral("创建主程序窗口失败，错误信息：") + kCrLf + msg;
-    for (const char* needle : {"找不到指定的模块", "没有注册类别", "未找到提供程序", "不是有效的win32应用程序"}) {
+    for (const char* needle :
+         {"找不到指定的模块", "没有注册类别", "未找到提供程序", "不是有效的win32应用程序"}) {
         if (PosText(QString::fromUtf8(needle), msg, false) > 0) {
             if (ui.Message(nullptr, caption, head + ClosingBlock(), TMsgIcon::Question, TMsgButtons::YesNo) ==
                 TMsgResult::Yes)
@@ -37,18 +41,20 @@ void ReportCreateError(TUiServices& ui, const QString& msg) {
         }
     }
     if (PosText(QStringLiteral("Error creating object"), msg, false) > 0) {
-        const QString text = QStringLiteral("创建主程序窗口失败，软件运行所需的数据库驱动安装错误，错误信息：") + kCrLf + msg +
-                             ClosingBlock();
+        const QString text =
+            QStringLiteral("创建主程序窗口失败，软件运行所需的数据库驱动安装错误，错误信息：") + kCrLf + msg +
+            ClosingBlock();
         if (ui.Message(nullptr, caption, text, TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes)
             OpenHelpAnchor(ui, QStringLiteral("DatabaseDriver"));
         return;
     }
     ui.Message(nullptr, caption,
-               head + kCrLf + kCrLf + QStringLiteral("请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
+               head + kCrLf + kCrLf +
+                   QStringLiteral("请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
                TMsgIcon::Information);
 }
 
-}  // namespace
+} // namespace
 
 std::unique_ptr<TMainFrm> StartMainWindow(TUiServices& ui, TDm& dm, TOptions& options) {
     auto w = std::make_unique<TMainFrm>(ui, dm, options);
@@ -60,9 +66,10 @@ int RunGui(QApplication& app, TUiServices& ui) {
     TOptions options = DefaultOptions();
     QString err;
     if (!LoadOptionGroup(options, TOptionGroup::Startup, err)) {
-        ui.Message(nullptr, QStringLiteral("Quillmark"),
-                   QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
-                   TMsgIcon::Error);
+        ui.Message(
+            nullptr, QStringLiteral("Quillmark"),
+            QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
+            TMsgIcon::Error);
         return 1;
     }
     // The user's own choice lives in the main group; peek at it without keeping the rest.

@@ -42,7 +42,7 @@ int RunCommand(int argc, char** argv) {
     return 2;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1) return RunCommand(argc, argv);

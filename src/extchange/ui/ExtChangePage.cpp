@@ -14,14 +14,14 @@
 #include <QStyle>
 
 namespace {
-const QStringList kExtItems = {"*.TBI", "*.ALI", "*.BMP", "*.JPG", "*.JPEG", "*.JPE",
+const QStringList kExtItems = {"*.TBI",  "*.ALI", "*.BMP", "*.JPG",  "*.JPEG", "*.JPE",
                                "*.JFIF", "*.GIF", "*.TIF", "*.TIFF", "*.PNG"};
 
 template <class T> T* Named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
 }
-}  // namespace
+} // namespace
 
 TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(parent), FUi(ui) {
     cbborigin = Named(new QComboBox, "cbborigin");
@@ -36,7 +36,8 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     btnOrginDir = Named(new QLineEdit, "btnOrginDir");
     btnmodifydir = Named(new QLineEdit, "btnmodifydir");
     for (auto* e : {btnOrginDir, btnmodifydir}) {
-        QAction* browse = e->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
+        QAction* browse =
+            e->addAction(style()->standardIcon(QStyle::SP_DirOpenIcon), QLineEdit::TrailingPosition);
         browse->setToolTip(QStringLiteral("浏览文件夹"));
         connect(browse, &QAction::triggered, this, [this, e] {
             const QString dir = FUi.GetExistingDirectory(this, QStringLiteral("请选择文件夹"), e->text());
@@ -47,7 +48,7 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     chkBakSource_Ext = Named(new QCheckBox(QStringLiteral("自动备份源文件到子文件夹中")), "chkBakSource_Ext");
     edtBakDir_Ext = Named(new QLineEdit(QStringLiteral("bak")), "edtBakDir_Ext");
     cxButton30 = Named(new QPushButton(QStringLiteral("开始修改")), "cxButton30");
-    cxButton30->setEnabled(false);  // the rename run itself is not part of this build yet
+    cxButton30->setEnabled(false); // the rename run itself is not part of this build yet
     cxProgressBar = Named(new QProgressBar, "cxProgressBar");
     cxProgressBar->setFormat(QStringLiteral("修改进度 %p%"));
     cxProgressBar->setValue(0);
@@ -83,13 +84,17 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     auto edited = [this] {
         if (!FApplying) emit OptionsEdited();
     };
-    for (auto* cb : {cbborigin, cbbmodifiy}) connect(cb, &QComboBox::currentIndexChanged, this, edited);
-    for (auto* e : {btnOrginDir, btnmodifydir, edtBakDir_Ext}) connect(e, &QLineEdit::textChanged, this, edited);
+    for (auto* cb : {cbborigin, cbbmodifiy})
+        connect(cb, &QComboBox::currentIndexChanged, this, edited);
+    for (auto* e : {btnOrginDir, btnmodifydir, edtBakDir_Ext})
+        connect(e, &QLineEdit::textChanged, this, edited);
     connect(chkInclSubDir_Ext, &QCheckBox::toggled, this, edited);
     UpdateBakEnable();
 }
 
-void TExtChangePage::UpdateBakEnable() { edtBakDir_Ext->setEnabled(chkBakSource_Ext->isChecked()); }
+void TExtChangePage::UpdateBakEnable() {
+    edtBakDir_Ext->setEnabled(chkBakSource_Ext->isChecked());
+}
 
 void TExtChangePage::ApplyOptions(const TOptions& o) {
     FApplying = true;

@@ -13,7 +13,7 @@ class TUiServices;
 
 class TExtChangePage : public QWidget {
     Q_OBJECT
-public:
+  public:
     TExtChangePage(TUiServices& ui, QWidget* parent = nullptr);
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
@@ -21,17 +21,17 @@ public:
     void UpdateBakEnable();
 
     QComboBox *cbborigin, *cbbmodifiy;
-    QLineEdit *btnOrginDir, *btnmodifydir;  // folder fields, each with its browse button
+    QLineEdit *btnOrginDir, *btnmodifydir; // folder fields, each with its browse button
     QCheckBox *chkInclSubDir_Ext, *chkBakSource_Ext;
     QLineEdit* edtBakDir_Ext;
     QPushButton* cxButton30;
     QProgressBar* cxProgressBar;
     QLabel* cxLabel33;
 
-signals:
+  signals:
     void OptionsEdited();
 
-private:
+  private:
     TUiServices& FUi;
     bool FApplying = false;
 };

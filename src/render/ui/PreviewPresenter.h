@@ -16,7 +16,7 @@ struct TWindowContext;
 
 class TPreviewPresenter : public QObject {
     Q_OBJECT
-public:
+  public:
     // Finds imgTem, imgFont, imgImage (and GbTem for the preview box) below `window`.
     TPreviewPresenter(TWindowContext& ctx, QWidget* window);
 
@@ -30,7 +30,7 @@ public:
     // The canvas of the last refresh (empty before the first one).
     const QImage& Canvas() const { return FCanvas; }
 
-private:
+  private:
     TCanvasOptions CanvasOptions() const;
 
     TWindowContext& FCtx;

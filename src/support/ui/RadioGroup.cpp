@@ -18,9 +18,13 @@ TRadioGroup::TRadioGroup(const QString& caption, const QStringList& items, QWidg
     });
 }
 
-int TRadioGroup::ItemIndex() const { return FGroup->checkedId(); }
+int TRadioGroup::ItemIndex() const {
+    return FGroup->checkedId();
+}
 
-int TRadioGroup::Count() const { return static_cast<int>(FGroup->buttons().size()); }
+int TRadioGroup::Count() const {
+    return static_cast<int>(FGroup->buttons().size());
+}
 
 void TRadioGroup::SetItemIndex(int index) {
     if (QAbstractButton* b = FGroup->button(index)) {

@@ -7,15 +7,15 @@ class QButtonGroup;
 
 class TRadioGroup : public QGroupBox {
     Q_OBJECT
-public:
+  public:
     TRadioGroup(const QString& caption, const QStringList& items, QWidget* parent = nullptr);
     int ItemIndex() const;
-    void SetItemIndex(int index);  // -1 or out of range clears the choice
+    void SetItemIndex(int index); // -1 or out of range clears the choice
     int Count() const;
 
-signals:
+  signals:
     void ItemIndexChanged(int index);
 
-private:
+  private:
     QButtonGroup* FGroup;
 };

@@ -5,17 +5,17 @@
 
 class TSpinEdit : public QSpinBox {
     Q_OBJECT
-public:
+  public:
     explicit TSpinEdit(QWidget* parent = nullptr);
     int Fallback() const { return FFallback; }
     void SetFallback(int v) { FFallback = v; }
     // Brings the typed text back to a valid value, as a read of the control would.
     void NormalizeSpinEdit();
 
-protected:
+  protected:
     QValidator::State validate(QString& input, int& pos) const override;
     void fixup(QString& input) const override;
 
-private:
+  private:
     int FFallback = 0;
 };

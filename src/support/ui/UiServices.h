@@ -14,7 +14,7 @@ enum class TMsgButtons { Ok, YesNo, OkCancel };
 enum class TMsgResult { Ok, Cancel, Yes, No };
 
 class TUiServices {
-public:
+  public:
     virtual ~TUiServices() = default;
     virtual TMsgResult Message(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
                                TMsgButtons buttons = TMsgButtons::Ok) = 0;
@@ -30,7 +30,7 @@ public:
 
 // The real desktop: Qt's message boxes and dialogs, QDesktopServices for links.
 class TDesktopUiServices : public TUiServices {
-public:
+  public:
     TMsgResult Message(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
                        TMsgButtons buttons = TMsgButtons::Ok) override;
     bool OpenUrl(const QUrl& url) override;

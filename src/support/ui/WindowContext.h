@@ -24,8 +24,8 @@ struct TWindowContext {
     TDm& Dm;
     TOptions& Options;
     TTemplateState State;
-    QWidget* Window = nullptr;  // parent of message boxes
-    QString Caption;            // title of every message box
+    QWidget* Window = nullptr; // parent of message boxes
+    QString Caption;           // title of every message box
 
     // True once the options are in the controls; previews and the first file load wait for it.
     bool MIsInitRdy = false;
@@ -37,8 +37,8 @@ struct TWindowContext {
     bool IsRfshImgFinshi = true;
     // Store and file-list operations leave their failure here; empty means success.
     QString MErrMsg;
-    QString FTmpFilePath;  // the working folder, with a trailing '/'
-    QString FTmpFileName;  // the last file encoded into it
+    QString FTmpFilePath; // the working folder, with a trailing '/'
+    QString FTmpFileName; // the last file encoded into it
 
     // The images of the preview strip; the working folder is always excluded.
     TImgFileList CurrentList;
@@ -46,8 +46,8 @@ struct TWindowContext {
 
     // Calls across parts; each is set by the part that owns the behaviour and may stay
     // empty while that part is absent.
-    std::function<void()> ReFreshGpImage;  // redraw the three preview pictures
-    std::function<void()> LoadDir;         // rebuild the current image list and the strip
+    std::function<void()> ReFreshGpImage; // redraw the three preview pictures
+    std::function<void()> LoadDir;        // rebuild the current image list and the strip
 
     void RefreshPreview() const {
         if (ReFreshGpImage) ReFreshGpImage();

@@ -46,29 +46,55 @@ std::variant<bool, int, QString> ReadControl(QWidget* w) {
 // are listed by the one that gets chosen.
 const std::vector<TControlValue>& UserValues() {
     static const std::vector<TControlValue> v = {
-        {"RgSkin", 4}, {"chkDsktShrtCut", false},
-        {"cbborigin", 1}, {"cbbmodifiy", 4}, {"chkInclSubDir_Ext", false}, {"btnOrginDir", QStringLiteral("/src/相册")},
-        {"btnmodifydir", QStringLiteral("/dst/y")}, {"edtBakDir_Ext", QStringLiteral("old")}, {"chkBakSource_Ext", false},
-        {"chkInclSubDir", false}, {"SEdtDspNum", 40000},
-        {"rbOtherFormat", true}, {"cbbFormat", 3}, {"SEdtCQuality", 55}, {"cbbCLevel", 1},
-        {"rbUserSuffix", true}, {"cbbOtherSuffixIndex", 6}, {"edtUserSuffix", QStringLiteral("png")},
-        {"rbExportOther", true}, {"edtExportOtherDir", QStringLiteral("/out/")}, {"edtBakDir", QStringLiteral("/bak/")},
+        {"RgSkin", 4},
+        {"chkDsktShrtCut", false},
+        {"cbborigin", 1},
+        {"cbbmodifiy", 4},
+        {"chkInclSubDir_Ext", false},
+        {"btnOrginDir", QStringLiteral("/src/相册")},
+        {"btnmodifydir", QStringLiteral("/dst/y")},
+        {"edtBakDir_Ext", QStringLiteral("old")},
+        {"chkBakSource_Ext", false},
+        {"chkInclSubDir", false},
+        {"SEdtDspNum", 40000},
+        {"rbOtherFormat", true},
+        {"cbbFormat", 3},
+        {"SEdtCQuality", 55},
+        {"cbbCLevel", 1},
+        {"rbUserSuffix", true},
+        {"cbbOtherSuffixIndex", 6},
+        {"edtUserSuffix", QStringLiteral("png")},
+        {"rbExportOther", true},
+        {"edtExportOtherDir", QStringLiteral("/out/")},
+        {"edtBakDir", QStringLiteral("/bak/")},
         {"chkBakSource", false},
-        {"chkRatio", true}, {"SEdtRatioWidth", 123456}, {"SEdtRatioHeight", 654}, {"cbbRatioMode", 2},
-        {"rbNumExport", true}, {"rbAddDisplay", true}, {"rbWaterAuto", true}, {"rbRRule", true},
-        {"edtRRule", QStringLiteral("IMG_###")}, {"SEdtRStart", 77777}, {"cbbRExtend", 2},
-        {"chkCloseProgram", true}, {"chkOpenOutput", true}, {"chkOverrightExist", false}, {"chkRemoveList", true},
+        {"chkRatio", true},
+        {"SEdtRatioWidth", 123456},
+        {"SEdtRatioHeight", 654},
+        {"cbbRatioMode", 2},
+        {"rbNumExport", true},
+        {"rbAddDisplay", true},
+        {"rbWaterAuto", true},
+        {"rbRRule", true},
+        {"edtRRule", QStringLiteral("IMG_###")},
+        {"SEdtRStart", 77777},
+        {"cbbRExtend", 2},
+        {"chkCloseProgram", true},
+        {"chkOpenOutput", true},
+        {"chkOverrightExist", false},
+        {"chkRemoveList", true},
         {"chkSaveExif", false},
     };
     return v;
 }
 
-}  // namespace
+} // namespace
 
 TEST_F(WindowFixture, EveryOptionControlSurvivesARestart) {
     ASSERT_NE(Start(), nullptr);
-    for (const TControlValue& c : UserValues()) SetControl(Find<QWidget>(c.Name), c);
-    Ui.Messages.clear();  // the Valentine skin may be reported; not this test's concern
+    for (const TControlValue& c : UserValues())
+        SetControl(Find<QWidget>(c.Name), c);
+    Ui.Messages.clear(); // the Valentine skin may be reported; not this test's concern
     CloseWindow();
 
     ASSERT_NE(Start(), nullptr);
@@ -95,8 +121,10 @@ TEST_F(WindowFixture, HandWrittenFileWithOddValues) {
     TMainFrm* w = Start();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(Find<TRadioGroup>("RgSkin")->ItemIndex(), 4);
-    EXPECT_TRUE(Find<QRadioButton>("rbOrignSuffix")->isChecked()) << "an unknown suffix choice reads as the first";
-    EXPECT_EQ(Find<TSpinEdit>("SEdtCQuality")->value(), 100) << "a text where a number belongs reads as the default";
+    EXPECT_TRUE(Find<QRadioButton>("rbOrignSuffix")->isChecked())
+        << "an unknown suffix choice reads as the first";
+    EXPECT_EQ(Find<TSpinEdit>("SEdtCQuality")->value(), 100)
+        << "a text where a number belongs reads as the default";
     EXPECT_EQ(Find<TSpinEdit>("SEdtRatioWidth")->value(), 999999);
     EXPECT_TRUE(Find<QCheckBox>("chkRatio")->isChecked()) << "any non-zero number is true";
     CloseWindow();
@@ -142,7 +170,8 @@ TEST_F(WindowFixture, RestoreDefaultsKeepsTheOldFileAsBackup) {
     EXPECT_EQ(Find<TSpinEdit>("SEdtCQuality")->value(), 100);
     ASSERT_EQ(Ui.Messages.size(), 2u);
     const QString done = Ui.Messages[1].text;
-    EXPECT_TRUE(done.startsWith(QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：\r\n")));
+    EXPECT_TRUE(
+        done.startsWith(QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：\r\n")));
     EXPECT_TRUE(done.contains(QStringLiteral("settings_bak_wm.ini改成settings_wm.ini")));
     EXPECT_TRUE(QFileInfo::exists(Home.file("settings/settings_bak_wm.ini")));
     EXPECT_FALSE(QFileInfo::exists(Home.file("settings/settings_wm.ini")));
@@ -160,10 +189,10 @@ TEST_F(WindowFixture, EnableRulesFollowTheChoices) {
     Find<QRadioButton>("rbOtherSuffix")->setChecked(true);
     EXPECT_TRUE(enabled("cbbOtherSuffixIndex"));
     EXPECT_FALSE(enabled("edtUserSuffix"));
-    Find<QComboBox>("cbbFormat")->setCurrentIndex(3);  // PNG
+    Find<QComboBox>("cbbFormat")->setCurrentIndex(3); // PNG
     EXPECT_EQ(Find<QComboBox>("cbbOtherSuffixIndex")->currentText(), QStringLiteral("*.png"));
     Find<QRadioButton>("rbUserSuffix")->setChecked(true);
-    Find<QComboBox>("cbbFormat")->setCurrentIndex(1);  // GIF: the list is left alone now
+    Find<QComboBox>("cbbFormat")->setCurrentIndex(1); // GIF: the list is left alone now
     EXPECT_EQ(Find<QComboBox>("cbbOtherSuffixIndex")->currentText(), QStringLiteral("*.png"));
 
     EXPECT_FALSE(enabled("edtExportOtherDir"));
@@ -186,14 +215,15 @@ TEST_F(WindowFixture, EnableRulesFollowTheChoices) {
 TEST_F(WindowFixture, PresetMenusWriteTheirValues) {
     ASSERT_NE(Start(), nullptr);
     auto* pmCQuality = Find<QMenu>("pmCQuality");
-    pmCQuality->actions().at(3)->trigger();  // 低
+    pmCQuality->actions().at(3)->trigger(); // 低
     EXPECT_EQ(Find<TSpinEdit>("SEdtCQuality")->value(), 20);
-    Find<QMenu>("pmRatio")->actions().at(8)->trigger();  // 1024x768
+    Find<QMenu>("pmRatio")->actions().at(8)->trigger(); // 1024x768
     EXPECT_EQ(Find<TSpinEdit>("SEdtRatioWidth")->value(), 1024);
     EXPECT_EQ(Find<TSpinEdit>("SEdtRatioHeight")->value(), 768);
     Find<QLineEdit>("edtRRule")->setText(QStringLiteral("A"));
     Find<QMenu>("pmRRule")->actions().at(0)->trigger();
-    Find<QMenu>("pmRRule")->actions().at(3)->trigger();  // after the separator: 4位序列号
+    Find<QMenu>("pmRRule")->actions().at(3)->trigger(); // after the separator: 4位序列号
     EXPECT_EQ(Find<QLineEdit>("edtRRule")->text(), QStringLiteral("A【文件原名】####"));
-    EXPECT_EQ(Window->Options().RRule, QStringLiteral("A【文件原名】####")) << "menus write into the options at once";
+    EXPECT_EQ(Window->Options().RRule, QStringLiteral("A【文件原名】####"))
+        << "menus write into the options at once";
 }

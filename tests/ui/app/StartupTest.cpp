@@ -2,9 +2,9 @@
 #include "WindowFixture.h"
 
 #include <QFileInfo>
+#include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QPushButton>
 #include <QTabWidget>
 
 TEST_F(WindowFixture, FirstStartInEmptyFolderCreatesStoreAndShowsFilePage) {
@@ -16,10 +16,11 @@ TEST_F(WindowFixture, FirstStartInEmptyFolderCreatesStoreAndShowsFilePage) {
     EXPECT_TRUE(QFileInfo(Home.file("Images")).isDir());
     EXPECT_FALSE(QFileInfo::exists(Home.file("settings"))) << "reading must not create the settings folder";
 
-    const QStringList captions = {"修改扩展名", "一 选择图片文件", "二 选择水印模板", "三 添加文字水印",
-                                  "三 添加图片水印", "四 保存选项", "其它选项"};
+    const QStringList captions = {"修改扩展名",      "一 选择图片文件", "二 选择水印模板", "三 添加文字水印",
+                                  "三 添加图片水印", "四 保存选项",     "其它选项"};
     ASSERT_EQ(w->PageControl->count(), captions.size());
-    for (int i = 0; i < captions.size(); ++i) EXPECT_EQ(w->PageControl->tabText(i), captions[i]);
+    for (int i = 0; i < captions.size(); ++i)
+        EXPECT_EQ(w->PageControl->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl->currentIndex(), 1);
     EXPECT_TRUE(w->Context().MIsInitRdy);
     EXPECT_EQ(w->State().MarkDrawMode, 2);
@@ -29,7 +30,8 @@ TEST_F(WindowFixture, FirstStartInEmptyFolderCreatesStoreAndShowsFilePage) {
     CloseWindow();
     EXPECT_TRUE(QFileInfo::exists(Home.file("settings/settings_wm.ini"))) << "closing writes the options";
     const QByteArray ini = ReadSettings();
-    for (const char* key : {"[UPDATAINFO]", "SelectSkin=2", "UDDspNum=5", "CQuality=100", "[IMPORTPATH]", "AddRecOption=1"})
+    for (const char* key :
+         {"[UPDATAINFO]", "SelectSkin=2", "UDDspNum=5", "CQuality=100", "[IMPORTPATH]", "AddRecOption=1"})
         EXPECT_TRUE(ini.contains(key)) << key;
 }
 
@@ -54,7 +56,8 @@ TEST_F(WindowFixture, CorruptDatabaseEndsStartupWithTheMessageAndNoWindow) {
     EXPECT_EQ(m.buttons, TMsgButtons::YesNo);
     EXPECT_EQ(m.title, QStringLiteral("Quillmark V2.28.1"));
     EXPECT_TRUE(m.text.startsWith(QStringLiteral("打开数据库失败，错误信息：\r\n"))) << m.text.toStdString();
-    EXPECT_TRUE(m.text.endsWith(QStringLiteral("请尝试我们提供的解决方法处理一下，再重新打开软件，如果仍然无法运行，请联系我们协助解决！")));
+    EXPECT_TRUE(m.text.endsWith(QStringLiteral(
+        "请尝试我们提供的解决方法处理一下，再重新打开软件，如果仍然无法运行，请联系我们协助解决！")));
     EXPECT_TRUE(Ui.OpenedUrls.empty()) << "No does not open the help page";
     // The user's file is left as it was.
     QFile again(Home.file("DB4.MDB"));

@@ -13,7 +13,7 @@
 #include <memory>
 
 class WindowFixture : public ::testing::Test {
-protected:
+  protected:
     TempHome Home;
     TFakeUiServices Ui;
     std::unique_ptr<TDm> Dm;
@@ -26,7 +26,8 @@ protected:
     void ShipResources() {
         QDir src(QStringLiteral(QM_SOURCE_DIR "/res"));
         QDir().mkpath(Home.file("res"));
-        for (const QString& f : src.entryList(QDir::Files)) QFile::copy(src.filePath(f), Home.file("res/" + f));
+        for (const QString& f : src.entryList(QDir::Files))
+            QFile::copy(src.filePath(f), Home.file("res/" + f));
     }
 
     // Process start as far as the window: start-up options, store, window.

@@ -1,7 +1,7 @@
 // The previews show the current image fitted into the box, the same picture on all three pages.
+#include "render/ui/PreviewPresenter.h"
 #include "FakeUiServices.h"
 #include "render/ui/BorderOverlay.h"
-#include "render/ui/PreviewPresenter.h"
 #include "store/DataMod.h"
 #include "support/ui/WindowContext.h"
 
@@ -13,7 +13,7 @@
 namespace {
 
 class PreviewPresenterTest : public ::testing::Test {
-protected:
+  protected:
     QTemporaryDir Dir;
     TFakeUiServices Ui;
     TDm Dm;
@@ -51,7 +51,8 @@ TEST_F(PreviewPresenterTest, LargeImageIsFittedIntoTheBoxAndShownOnAllThreePages
     TPreviewPresenter p(Ctx, &Window);
     p.ReFreshGpImage();
     EXPECT_EQ(p.Canvas().size(), QSize(358, 358));
-    for (QLabel* l : {Tem, Font, Image}) EXPECT_EQ(l->pixmap().size(), QSize(358, 358)) << l->objectName().toStdString();
+    for (QLabel* l : {Tem, Font, Image})
+        EXPECT_EQ(l->pixmap().size(), QSize(358, 358)) << l->objectName().toStdString();
     EXPECT_TRUE(Ui.Messages.empty());
 }
 
@@ -65,11 +66,11 @@ TEST_F(PreviewPresenterTest, SmallImageIsNotEnlarged) {
 
 TEST_F(PreviewPresenterTest, GuardsKeepThePicturesAsTheyAre) {
     TPreviewPresenter p(Ctx, &Window);
-    p.ReFreshGpImage();  // empty list
+    p.ReFreshGpImage(); // empty list
     EXPECT_TRUE(Tem->pixmap().isNull());
     Ctx.CurrentList.AddFile(MakeImage(50, 50), Dir.path() + '/');
     Ctx.CurrentList.SetIndex(0);
-    Ctx.IsIniFont = true;  // a record is being loaded into the controls
+    Ctx.IsIniFont = true; // a record is being loaded into the controls
     p.ReFreshGpImage();
     EXPECT_TRUE(Tem->pixmap().isNull());
     Ctx.IsIniFont = false;
@@ -105,4 +106,4 @@ TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
     EXPECT_EQ(overlay->GetPointDatas(2), QPoint(300, 200)) << "no shape: the picture's own corners";
 }
 
-}  // namespace
+} // namespace

@@ -26,12 +26,14 @@ TEST_P(SpinEditTyping, NormalizesLikeARead) {
     EXPECT_EQ(spin.value(), GetParam().Expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SpinEditTyping,
-    ::testing::Values(TTypedCase{"Plain", "250", 250}, TTypedCase{"AboveMaximum", "4000", 3000},
-                      TTypedCase{"FarAboveMaximum", "99999999999", 3000}, TTypedCase{"Empty", "", 72},
-                      TTypedCase{"BelowMinimum", "0", 1}),
-    [](const ::testing::TestParamInfo<TTypedCase>& i) { return std::string(i.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, SpinEditTyping,
+                         ::testing::Values(TTypedCase{"Plain", "250", 250},
+                                           TTypedCase{"AboveMaximum", "4000", 3000},
+                                           TTypedCase{"FarAboveMaximum", "99999999999", 3000},
+                                           TTypedCase{"Empty", "", 72}, TTypedCase{"BelowMinimum", "0", 1}),
+                         [](const ::testing::TestParamInfo<TTypedCase>& i) {
+                             return std::string(i.param.Name);
+                         });
 
 TEST(SpinEdit, MinusAfterTheFirstCharacterGivesTheFallback) {
     TSpinEdit spin;
@@ -51,4 +53,4 @@ TEST(SpinEdit, TypingPastTheMaximumShowsTheMaximumAtOnce) {
     EXPECT_EQ(spin.findChild<QLineEdit*>()->text(), QStringLiteral("100"));
 }
 
-}  // namespace
+} // namespace
