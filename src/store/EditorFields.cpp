@@ -135,24 +135,3 @@ bool SetImagesInfoField(TImagesInfo& i, const QString& column, const QVariant& v
                       {"IRemove", &T::IRemove}},
                      {{"IPath", &T::IPath}});
 }
-
-bool UpdateFields(TDm& dm, TViewKind kind, const QList<QPair<QString, QVariant>>& values, QString& err) {
-    err.clear();
-    const QString head = QStringLiteral("更新") + ViewSubject(kind) + QStringLiteral("失败，原因: ");
-    if (kind != vkTemplet && kind != vkFont && kind != vkImage) {
-        err = head + QStringLiteral("Unknown view kind %1").arg(int(kind));
-        return false;
-    }
-    TRowSet& view = dm.View(kind);
-    try {
-        view.Edit();
-        for (const auto& [field, value] : values)
-            view.SetField(field, value);
-        view.Post();
-    } catch (const TStoreError& e) {
-        view.Cancel();
-        err = head + e.Message();
-        return false;
-    }
-    return true;
-}

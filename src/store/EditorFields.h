@@ -15,7 +15,3 @@ class TDm;
 bool SetTempletField(TTemplet& t, const QString& column, const QVariant& value);
 bool SetFontInfoField(TFontInfo& f, const QString& column, const QVariant& value);
 bool SetImagesInfoField(TImagesInfo& i, const QString& column, const QVariant& value);
-
-// Writes several columns of the current row of a view (kinds 0..2) in one post, all or none,
-// with UpdateField's head text on failure. The caller updates the record in memory.
-bool UpdateFields(TDm& dm, TViewKind kind, const QList<QPair<QString, QVariant>>& values, QString& err);

@@ -480,7 +480,7 @@ qint32 DeleteImageMark(TDm& dm, TTemplateState& st, qint32 temId, qint32 id, QSt
         [](const TImagesInfo& i) { return i.IId; }, err);
 }
 
-bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& value, QString& err) {
+bool UpdateFields(TDm& dm, TViewKind kind, const QList<QPair<QString, QVariant>>& values, QString& err) {
     err.clear();
     const QString head = QStringLiteral("更新") + ViewSubject(kind) + QStringLiteral("失败，原因: ");
     if (kind != vkTemplet && kind != vkFont && kind != vkImage && kind != vkFile) {
@@ -490,7 +490,8 @@ bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& 
     TRowSet& view = dm.View(kind);
     try {
         view.Edit();
-        view.SetField(field, value);
+        for (const auto& [field, value] : values)
+            view.SetField(field, value);
         view.Post();
     } catch (const TStoreError& e) {
         view.Cancel();
@@ -498,6 +499,10 @@ bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& 
         return false;
     }
     return true;
+}
+
+bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& value, QString& err) {
+    return UpdateFields(dm, kind, {{field, value}}, err);
 }
 
 int FindFontIndex(const TTemplateState& st, qint32 id) {

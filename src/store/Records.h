@@ -57,6 +57,8 @@ qint32 DeleteImageMark(TDm& dm, TTemplateState& st, qint32 temId, qint32 id, QSt
 // Writes one field of the current row of the view of `kind` (0 templates, 1 text, 2 image
 // watermarks, 3 files) through that view. The caller updates the record in memory.
 bool UpdateField(TDm& dm, TViewKind kind, const QString& field, const QVariant& value, QString& err);
+// Several columns of the current row in one post, all or none, with UpdateField's head text.
+bool UpdateFields(TDm& dm, TViewKind kind, const QList<QPair<QString, QVariant>>& values, QString& err);
 
 // The first prefix+n (n = 1, 2, ...) that no row of `table` has as its name, among the rows
 // whose filterField equals filterValue when `filter` is on. Throws TStoreError.

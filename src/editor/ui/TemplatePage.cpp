@@ -309,19 +309,23 @@ void TTemplatePage::TemplateAfterScroll() {
     TryView(FCtx, vkImage, [&] { FCtx.Dm.ReloadView(vkImage, id); });
 }
 
+void TTemplatePage::ShowBorderValues(const TTemplet& t) {
+    chkborder->setChecked(t.Border);
+    cbbBColor->SetColorValue(t.BColor);
+    TBarBAlpha->setValue(t.BAlpha);
+    ShowIndex(cbbBStyle, t.BStyle);
+    ShowIndex(cbbBPos, t.BPos);
+    SEdtTopW->setValue(t.TopW);
+    SEdtRightW->setValue(t.RightW);
+    SEdtBottomW->setValue(t.BottomW);
+    SEdtLeftW->setValue(t.LeftW);
+}
+
 bool TTemplatePage::InitBorderDef() {
     try {
         TGuardRaise g(FCtx.IsIniBorder);
         const TTemplet t;
-        chkborder->setChecked(t.Border);
-        cbbBColor->SetColorValue(t.BColor);
-        TBarBAlpha->setValue(t.BAlpha);
-        ShowIndex(cbbBStyle, t.BStyle);
-        ShowIndex(cbbBPos, t.BPos);
-        SEdtTopW->setValue(t.TopW);
-        SEdtRightW->setValue(t.RightW);
-        SEdtBottomW->setValue(t.BottomW);
-        SEdtLeftW->setValue(t.LeftW);
+        ShowBorderValues(t);
         EnableBorderSub(false);
         ShowBorderPosGroup(1);
         return true;
@@ -337,15 +341,7 @@ bool TTemplatePage::InitBorder() {
         TGuardRaise g(FCtx.IsIniBorder);
         const TTemplet t = TempletFromRecord(tem.Record());
         FCtx.State.Templet = t;
-        chkborder->setChecked(t.Border);
-        cbbBColor->SetColorValue(t.BColor);
-        TBarBAlpha->setValue(t.BAlpha);
-        ShowIndex(cbbBStyle, t.BStyle);
-        ShowIndex(cbbBPos, t.BPos);
-        SEdtTopW->setValue(t.TopW);
-        SEdtRightW->setValue(t.RightW);
-        SEdtBottomW->setValue(t.BottomW);
-        SEdtLeftW->setValue(t.LeftW);
+        ShowBorderValues(t);
         EnableBorderSub(chkborder->isEnabled() && t.Border);
         ShowBorderPosGroup(t.BPos);
         FCtx.State.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};

@@ -21,6 +21,7 @@ class TColorBox;
 class TEditorLinks;
 class TMarkGrid;
 class TSpinEdit;
+struct TTemplet;
 struct TWindowContext;
 
 class TTemplatePage : public QWidget {
@@ -38,6 +39,8 @@ class TTemplatePage : public QWidget {
     void TemplateAfterScroll();
 
     bool InitBorderDef();
+    // Puts a template row's border values into the controls (the caller guards the writes).
+    void ShowBorderValues(const TTemplet& t);
     bool InitBorder();
     void EnableTem(bool on);
     void EnableBorder(bool on);
