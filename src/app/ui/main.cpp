@@ -1,4 +1,6 @@
 // Quillmark: the window with no arguments, the engine headless with a subcommand.
+#include "app/BatchCommand.h"
+#include "app/ExtChangeCommand.h"
 #include "app/PreviewCommand.h"
 #include "app/ui/Startup.h"
 #include "render/Fonts.h"
@@ -13,8 +15,13 @@ namespace {
 
 int PrintUsage(QTextStream& out) {
     out << "用法: quillmark                 打开主窗口\n"
+           "      quillmark batch [--template NAME] [--jobs N]\n"
+           "                                为文件列表中的图片批量添加水印\n"
+           "      quillmark stamp [--template NAME] [--jobs N] [-o DIR] PATH...\n"
+           "                                为给出的图片和文件夹添加水印\n"
            "      quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
            "                                用当前模板为 IMAGE 生成预览图\n"
+           "      quillmark extchange       按保存的选项批量修改扩展名\n"
            "      quillmark --help          显示本帮助\n"
            "每个子命令都可以加 --help 查看详细说明。\n";
     return 0;
@@ -37,6 +44,9 @@ int RunCommand(int argc, char** argv) {
     QTextStream out(stdout), err(stderr);
     if (args[0] == u"--help" || args[0] == u"-h" || args[0] == u"help") return PrintUsage(out);
     if (args[0] == u"preview") return RunPreviewCommand(args.mid(1), out, err);
+    if (args[0] == u"batch") return RunBatchCommand(args.mid(1), out, err);
+    if (args[0] == u"stamp") return RunStampCommand(args.mid(1), out, err);
+    if (args[0] == u"extchange") return RunExtChangeCommand(args.mid(1), out, err);
     err << "未知的命令: " << args[0] << "\n";
     PrintUsage(err);
     return 2;

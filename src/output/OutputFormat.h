@@ -1,0 +1,48 @@
+#pragma once
+// Output formats and the encoders that write the finished canvas, and the copy of a JPEG
+// source's APP1 segments (EXIF, XMP) into a JPEG result.
+#include <QByteArray>
+#include <QImage>
+#include <QString>
+
+struct TOutputOptions;
+
+// The format numbers of the settings and of the output name rules (gaps are deliberate).
+enum TOutputFormat : int { ofJpeg = 1, ofGif = 3, ofBmp = 4, ofPng = 5, ofTiff = 10 };
+
+// rbOrignFormat: by the source's extension, lower-cased: .gif 3, .bmp 4, .png 5, .tif and
+// .tiff 10, anything else (.jpg, .jpeg, .tbi, .ali, .webp, none...) JPEG.
+int FormatFromSourceName(const QString& source);
+// cbbFormat item 0..4 gives 1, 3, 4, 5, 10; any other item JPEG.
+int FormatFromItem(int item);
+// The format a run writes for this source under these options.
+int ChooseOutputFormat(const QString& source, const TOutputOptions& o);
+// ".jpg", ".gif", ".bmp", ".png", ".tif".
+QString FormatExtension(int format);
+
+struct TEncodeOptions {
+    int Format = ofJpeg;
+    int Quality = 100;   // JPEG, 0..100 (0 accepted)
+    bool TiffLzw = false; // TIFF: LZW, else no compression
+};
+TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o);
+
+// The file bytes of the canvas in the chosen format. The canvas's colour space, when it
+// carries an ICC profile, is embedded in JPEG, PNG and TIFF. For a JPEG, `app1` (complete
+// APP1 segments, as CollectApp1Segments returns them) is inserted after the JFIF header.
+// Throws TRenderError with a readable message when encoding fails.
+QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1 = {});
+
+// The APP1 segments (marker, length and data) of a JPEG, in file order, found by walking
+// its segments from FF D8 up to the start of scan with every length checked against the
+// data. Empty when the data is no JPEG, has no APP1, or is malformed before the scan.
+QByteArray CollectApp1Segments(const QByteArray& jpeg);
+
+// Inserts complete segments right after the JFIF APP0 segment of a JPEG (or right after FF
+// D8 when it has none). False, with the data left as it was, when it is not a JPEG or the
+// segments are empty.
+bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments);
+
+// The file form: the source's APP1 segments copied into the output JPEG file (rewritten
+// whole through a temporary file). False and the output untouched on any failure.
+bool CopyExif(const QString& source, const QString& output);
