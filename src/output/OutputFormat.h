@@ -22,7 +22,7 @@ QString FormatExtension(int format);
 
 struct TEncodeOptions {
     int Format = ofJpeg;
-    int Quality = 100;   // JPEG, 0..100 (0 accepted)
+    int Quality = 100;    // JPEG, 0..100 (0 accepted)
     bool TiffLzw = false; // TIFF: LZW, else no compression
 };
 TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o);
@@ -31,12 +31,18 @@ TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o);
 // carries an ICC profile, is embedded in JPEG, PNG and TIFF. For a JPEG, `app1` (complete
 // APP1 segments, as CollectApp1Segments returns them) is inserted after the JFIF header.
 // Throws TRenderError with a readable message when encoding fails.
+// The canvas is taken as opaque (as the pipeline makes it): RGB32 and ARGB32 pixels are
+// written as they are, without an alpha channel and without a converted copy.
 QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1 = {});
 
 // The APP1 segments (marker, length and data) of a JPEG, in file order, found by walking
 // its segments from FF D8 up to the start of scan with every length checked against the
 // data. Empty when the data is no JPEG, has no APP1, or is malformed before the scan.
 QByteArray CollectApp1Segments(const QByteArray& jpeg);
+
+// The same for a file, reading only as much of its head as the walk needs. Empty when the
+// file is not a readable regular file or gives none.
+QByteArray ReadApp1Segments(const QString& source);
 
 // Inserts complete segments right after the JFIF APP0 segment of a JPEG (or right after FF
 // D8 when it has none). False, with the data left as it was, when it is not a JPEG or the

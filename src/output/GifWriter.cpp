@@ -1,0 +1,112 @@
+#include "output/GifWriter.h"
+#include "render/DrawSurface.h"
+#include <gif_lib.h>
+#include <libimagequant.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TLiqAttrFree {
+    void operator()(liq_attr* a) const { liq_attr_destroy(a); }
+};
+struct TLiqImageFree {
+    void operator()(liq_image* i) const { liq_image_destroy(i); }
+};
+struct TLiqResultFree {
+    void operator()(liq_result* r) const { liq_result_destroy(r); }
+};
+struct TGifMapFree {
+    void operator()(ColorMapObject* m) const { GifFreeMapObject(m); }
+};
+// Closing also writes the trailer; on the success path the file is closed by hand so that
+// its result is checked, and this only cleans up after a failure.
+struct TGifClose {
+    void operator()(GifFileType* g) const { EGifCloseFile(g, nullptr); }
+};
+
+[[noreturn]] void Fail(const QString& why) {
+    throw TRenderError(QStringLiteral("无法编码为GIF格式：%1").arg(why));
+}
+
+QString GifError(int code) {
+    const char* text = GifErrorString(code);
+    return text ? QString::fromLatin1(text) : QStringLiteral("giflib 错误 %1").arg(code);
+}
+
+// The quantiser reads the canvas a row at a time, so no RGBA copy of the whole picture
+// is made. It may call this from several threads; it only reads.
+void ReadRow(liq_color out[], int row, int width, void* user) {
+    const auto* image = static_cast<const QImage*>(user);
+    const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(row));
+    for (int x = 0; x < width; ++x)
+        out[x] =
+            liq_color{static_cast<unsigned char>(qRed(line[x])), static_cast<unsigned char>(qGreen(line[x])),
+                      static_cast<unsigned char>(qBlue(line[x])), 255};
+}
+
+struct TSink {
+    QByteArray* Out = nullptr;
+    bool Failed = false;
+};
+
+int WriteToSink(GifFileType* gif, const GifByteType* data, int length) {
+    auto* sink = static_cast<TSink*>(gif->UserData);
+    try {
+        sink->Out->append(reinterpret_cast<const char*>(data), length);
+        return length;
+    } catch (...) { // nothing may unwind through the C library
+        sink->Failed = true;
+        return 0;
+    }
+}
+
+} // namespace
+
+QByteArray EncodeGif(const QImage& rgb32) {
+    const int w = rgb32.width(), h = rgb32.height();
+    if (rgb32.isNull() || rgb32.format() != QImage::Format_RGB32) Fail(QStringLiteral("图片为空或格式不对"));
+    if (w > 65535 || h > 65535) Fail(QStringLiteral("图片大于 65535×65535"));
+
+    std::unique_ptr<liq_attr, TLiqAttrFree> attr(liq_attr_create());
+    if (!attr) Fail(QStringLiteral("内存不足"));
+    liq_set_max_colors(attr.get(), 256);
+    std::unique_ptr<liq_image, TLiqImageFree> image(
+        liq_image_create_custom(attr.get(), ReadRow, const_cast<QImage*>(&rgb32), w, h, 0));
+    if (!image) Fail(QStringLiteral("无法建立调色板"));
+    liq_result* rawResult = nullptr;
+    if (liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK || !rawResult)
+        Fail(QStringLiteral("无法建立调色板"));
+    std::unique_ptr<liq_result, TLiqResultFree> result(rawResult);
+    liq_set_dithering_level(result.get(), 1.0f);
+
+    std::vector<unsigned char> indices(size_t(w) * size_t(h));
+    if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) != LIQ_OK)
+        Fail(QStringLiteral("无法映射到调色板"));
+    const liq_palette* palette = liq_get_palette(result.get());
+    if (!palette || palette->count == 0 || palette->count > 256) Fail(QStringLiteral("调色板无效"));
+
+    // A GIF colour table holds a power of two entries; the rest stay black and unused.
+    const int bits = GifBitSize(int(palette->count));
+    std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
+    for (unsigned i = 0; i < palette->count; ++i)
+        colours[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
+    std::unique_ptr<ColorMapObject, TGifMapFree> map(GifMakeMapObject(int(colours.size()), colours.data()));
+    if (!map) Fail(QStringLiteral("内存不足"));
+
+    QByteArray out;
+    TSink sink{&out};
+    int error = 0;
+    std::unique_ptr<GifFileType, TGifClose> gif(EGifOpen(&sink, WriteToSink, &error));
+    if (!gif) Fail(GifError(error));
+    if (EGifPutScreenDesc(gif.get(), w, h, bits, 0, map.get()) == GIF_ERROR ||
+        EGifPutImageDesc(gif.get(), 0, 0, w, h, false, nullptr) == GIF_ERROR)
+        Fail(GifError(gif->Error));
+    for (int y = 0; y < h; ++y)
+        if (EGifPutLine(gif.get(), indices.data() + size_t(y) * size_t(w), w) == GIF_ERROR)
+            Fail(GifError(gif->Error));
+    if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) Fail(GifError(error));
+    // The trailer's write is not checked by giflib; the sink knows.
+    if (sink.Failed || !out.endsWith(';')) Fail(QStringLiteral("内存不足"));
+    return out;
+}

@@ -1,0 +1,206 @@
+#include "output/OutputFormat.h"
+#include "output/GifWriter.h"
+#include "output/JpegSegments.h"
+#include "output/OutputOptions.h"
+#include "render/DrawSurface.h"
+#include <QBuffer>
+#include <QColorSpace>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <algorithm>
+
+namespace {
+
+// ASCII letters only: a non-ASCII letter never folds into an extension we know.
+QString AsciiLower(QStringView text) {
+    QString lower = text.toString();
+    for (QChar& c : lower)
+        if (c >= u'A' && c <= u'Z') c = QChar(c.unicode() + ('a' - 'A'));
+    return lower;
+}
+
+QString FormatName(int format) {
+    switch (format) {
+    case ofJpeg:
+        return QStringLiteral("JPEG");
+    case ofGif:
+        return QStringLiteral("GIF");
+    case ofBmp:
+        return QStringLiteral("BMP");
+    case ofPng:
+        return QStringLiteral("PNG");
+    case ofTiff:
+        return QStringLiteral("TIFF");
+    }
+    return QString::number(format);
+}
+
+// The canvas's pixels seen as opaque RGB32 without copying them: the canvas is opaque
+// everywhere, so the alpha byte carries nothing, and writers that would otherwise keep
+// an alpha channel (PNG, TIFF, BMP) or convert the whole picture first write plain RGB.
+QImage OpaqueView(const QImage& canvas) {
+    QImage view;
+    switch (canvas.format()) {
+    case QImage::Format_RGB32:
+        return canvas;
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+        view = QImage(canvas.constBits(), canvas.width(), canvas.height(), canvas.bytesPerLine(),
+                      QImage::Format_RGB32);
+        break;
+    default:
+        view = canvas.convertToFormat(QImage::Format_RGB32);
+        break;
+    }
+    view.setColorSpace(canvas.colorSpace());
+    view.setDotsPerMeterX(canvas.dotsPerMeterX());
+    view.setDotsPerMeterY(canvas.dotsPerMeterY());
+    return view;
+}
+
+QByteArray EncodeWithQt(const QImage& image, const TEncodeOptions& o) {
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "");
+    switch (o.Format) {
+    case ofJpeg:
+        writer.setFormat("jpeg");
+        writer.setQuality(std::clamp(o.Quality, 0, 100));
+        break;
+    case ofBmp:
+        writer.setFormat("bmp");
+        break;
+    case ofPng:
+        writer.setFormat("png");
+        break;
+    case ofTiff:
+        writer.setFormat("tiff");
+        writer.setCompression(o.TiffLzw ? 1 : 0); // the TIFF writer's values: 0 none, 1 LZW
+        break;
+    }
+    if (!writer.write(image))
+        throw TRenderError(
+            QStringLiteral("无法编码为%1格式：%2").arg(FormatName(o.Format), writer.errorString()));
+    return out;
+}
+
+} // namespace
+
+int FormatFromSourceName(const QString& source) {
+    const QStringView name = QStringView(source).mid(source.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString ext = dot < 0 ? QString() : AsciiLower(name.mid(dot));
+    if (ext == u".gif") return ofGif;
+    if (ext == u".bmp") return ofBmp;
+    if (ext == u".png") return ofPng;
+    if (ext == u".tif" || ext == u".tiff") return ofTiff;
+    return ofJpeg;
+}
+
+int FormatFromItem(int item) {
+    static constexpr int kFormats[] = {ofJpeg, ofGif, ofBmp, ofPng, ofTiff};
+    return item >= 0 && item < int(std::size(kFormats)) ? kFormats[item] : ofJpeg;
+}
+
+int ChooseOutputFormat(const QString& source, const TOutputOptions& o) {
+    return o.UDSelFormat ? FormatFromSourceName(source) : FormatFromItem(o.UDFormat);
+}
+
+QString FormatExtension(int format) {
+    switch (format) {
+    case ofGif:
+        return QStringLiteral(".gif");
+    case ofBmp:
+        return QStringLiteral(".bmp");
+    case ofPng:
+        return QStringLiteral(".png");
+    case ofTiff:
+        return QStringLiteral(".tif");
+    }
+    return QStringLiteral(".jpg");
+}
+
+TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o) {
+    TEncodeOptions e;
+    e.Format = format;
+    e.Quality = std::clamp(o.CQuality, 0, 100);
+    e.TiffLzw = o.CLevel == 1;
+    return e;
+}
+
+QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1) {
+    const QString name = FormatName(o.Format);
+    if (o.Format != ofJpeg && o.Format != ofGif && o.Format != ofBmp && o.Format != ofPng &&
+        o.Format != ofTiff)
+        throw TRenderError(QStringLiteral("不支持的输出格式：%1").arg(name));
+    if (canvas.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：图片为空").arg(name));
+    const QImage view = OpaqueView(canvas);
+    if (view.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：内存不足").arg(name));
+    if (o.Format == ofGif) return EncodeGif(view);
+    QByteArray out = EncodeWithQt(view, o);
+    // Segments that are not whole APPn segments are refused: the output stays valid,
+    // only without them.
+    if (o.Format == ofJpeg && !app1.isEmpty()) InsertApp1Segments(out, app1);
+    return out;
+}
+
+QByteArray CollectApp1Segments(const QByteArray& jpeg) {
+    const TJpegHead head = WalkJpegHead(jpeg);
+    QByteArray segments;
+    if (head.End != TJpegHeadEnd::Scan) return segments;
+    for (const TJpegSegment& s : head.Segments)
+        if (s.Marker == 0xE1) segments.append(jpeg.constData() + s.Offset, s.Size);
+    return segments;
+}
+
+bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments) {
+    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8) return false;
+    if (!AreWholeAppSegments(segments)) return false;
+    qsizetype at = 2;
+    if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0) {
+        if (jpeg.size() < 6) return false;
+        const int length = (uchar(jpeg[4]) << 8) | uchar(jpeg[5]);
+        if (length < 2 || 2 + qsizetype(length) > jpeg.size() - 2) return false;
+        at = 4 + length;
+    }
+    jpeg.insert(at, segments);
+    return true;
+}
+
+QByteArray ReadApp1Segments(const QString& source) {
+    if (!QFileInfo(source).isFile()) return {}; // a FIFO or device would block or never end
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    // The segments sit at the head of the file; read more only while the walk needs it.
+    QByteArray head;
+    qint64 want = 64 * 1024;
+    for (;;) {
+        const QByteArray more = file.read(want - head.size());
+        head += more;
+        const TJpegHead walk = WalkJpegHead(head);
+        if (walk.End == TJpegHeadEnd::Scan) return CollectApp1Segments(head);
+        if (walk.End == TJpegHeadEnd::Malformed || more.isEmpty() || file.atEnd()) return {};
+        want *= 2;
+    }
+}
+
+bool CopyExif(const QString& source, const QString& output) {
+    const QByteArray segments = ReadApp1Segments(source);
+    if (segments.isEmpty()) return false;
+    QFile in(output);
+    if (!in.open(QIODevice::ReadOnly)) return false;
+    QByteArray jpeg = in.readAll();
+    if (jpeg.size() != in.size()) return false;
+    in.close();
+    if (!InsertApp1Segments(jpeg, segments)) return false;
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly)) return false;
+    if (out.write(jpeg) != jpeg.size()) {
+        out.cancelWriting();
+        return false;
+    }
+    return out.commit();
+}
