@@ -13,25 +13,53 @@
 class TImageDecodeError : public std::runtime_error {
   public:
     explicit TImageDecodeError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    // "无法读取图片“name”：reason"; reason() gives the part after the name alone.
+    TImageDecodeError(const QString& name, const QString& reason);
     QString text() const { return QString::fromStdString(what()); }
+    QString reason() const { return FReason.isEmpty() ? text() : FReason; }
+
+  private:
+    QString FReason;
 };
 
 // The most pixels one decoded picture may have (width x height).
 qint64 DecodePixelBudget();
 
-// The whole file, read only when it is a regular file (not a folder, FIFO or device).
-// Throws TImageDecodeError naming the file otherwise, or when it cannot be read.
-QByteArray ReadImageFileBytes(const QString& path);
+// The reasons users see (also the tails of TImageDecodeError messages).
+QString DamagedImageReason();     // "文件已损坏或不完整"
+QString UnsupportedImageReason(); // "不支持的图片格式"
+QString OversizedImageReason(const QSize& declared);
 
-// The picture size from the data's header (decoding only when the header does not tell).
-// Throws when the data is no picture we read or declares more than the pixel budget.
+// What identifies one version of a file on disk: a picture decoded from it stays good
+// while these stay the same.
+struct TImageFileStamp {
+    quint64 Device = 0, Inode = 0;
+    qint64 Size = -1, ModifiedNs = 0, ChangedNs = 0;
+    bool operator==(const TImageFileStamp&) const = default;
+};
+
+// The stamp of a regular file, without opening it. Throws TImageDecodeError naming the
+// file when it is missing or is no regular file (a folder, FIFO or device).
+TImageFileStamp StatImageFile(const QString& path);
+
+// The whole file, read only when it is a regular file (not a folder, FIFO or device).
+// Throws TImageDecodeError naming the file otherwise, or when it cannot be read. With a
+// stamp, it receives the stamp of the file that was read.
+QByteArray ReadImageFileBytes(const QString& path);
+QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp);
+
+// The picture size from the data's header. Throws when the data is no picture we read,
+// its header is damaged, or it declares more than the pixel budget.
 QSize DecodeImageSize(const QByteArray& data, const QString& name);
+
+// The same for a file, reading only its head when that tells the size.
+QSize ReadImageFileSize(const QString& path);
 
 // The first frame, without colour conversion or orientation changes, its colour space
 // (ICC profile) kept on the image. With a valid scaledTo the picture comes out at exactly
 // that size (decoded at reduced scale where the decoder can). Throws when the data cannot
 // be decoded, declares more than the pixel budget, or the decoder reports damaged or
-// missing data (a JPEG cut short). `name` is only for messages.
+// missing data (a JPEG or PNG cut short). `name` is only for messages.
 QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& scaledTo = QSize());
 
 // ReadImageFileBytes + DecodeImage.
