@@ -1,11 +1,14 @@
 #include "render/ImageMark.h"
 #include "render/DrawSurface.h"
+#include "support/ImageDecode.h"
 #include "support/Rounding.h"
-#include <QBuffer>
-#include <QFile>
-#include <QImageReader>
+#include <QMutex>
+#include <QMutexLocker>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <future>
+#include <list>
 #include <numbers>
 
 namespace {
@@ -20,22 +23,114 @@ QImage Prescaled(const QImage& picture, double sw, double sh) {
 }
 } // namespace
 
+namespace {
+
+// Decoded watermark pictures, kept between redraws: every preview refresh and every image
+// of a run draws the same few pictures. An entry holds while the file's stamp (size,
+// modification time, inode) stays the same. Run workers ask at the same time; the first
+// decodes while the others wait for its result instead of decoding it again.
+class TMarkPictureCache {
+  public:
+    static TMarkPictureCache& Instance() {
+        static TMarkPictureCache cache;
+        return cache;
+    }
+
+    QImage Get(const QString& path) {
+        const TImageFileStamp stamp = StatImageFile(path); // a FIFO or device is never opened
+        if (stamp.Size < 2) return {};
+        std::promise<QImage> promise;
+        quint64 id = 0;
+        {
+            QMutexLocker lock(&FLock);
+            for (auto it = FEntries.begin(); it != FEntries.end(); ++it) {
+                if (it->Path != path || !(it->Stamp == stamp)) continue;
+                FEntries.splice(FEntries.begin(), FEntries, it); // most recent first
+                const std::shared_future<QImage> ready = it->Picture;
+                lock.unlock();
+                return ready.get();
+            }
+            std::erase_if(FEntries, [&](const TEntry& e) { return e.Path == path; }); // older versions
+            id = ++FLastId;
+            FEntries.push_front({id, path, stamp, promise.get_future().share(), 0});
+            Trim();
+        }
+        try {
+            QImage picture;
+            const QByteArray data = ReadImageFileBytes(path);
+            FDecodes.fetch_add(1, std::memory_order_relaxed);
+            if (data.size() >= 2) picture = DecodeImage(data, path);
+            promise.set_value(picture);
+            QMutexLocker lock(&FLock);
+            for (TEntry& e : FEntries)
+                if (e.Id == id) e.Bytes = picture.sizeInBytes();
+            Trim();
+            return picture;
+        } catch (...) {
+            // A failure is not kept: the next redraw tries again (the user may fix the file).
+            {
+                QMutexLocker lock(&FLock);
+                std::erase_if(FEntries, [&](const TEntry& e) { return e.Id == id; });
+            }
+            promise.set_exception(std::current_exception());
+            throw;
+        }
+    }
+
+    void Clear() {
+        QMutexLocker lock(&FLock);
+        FEntries.clear();
+    }
+
+    qint64 Decodes() const { return FDecodes.load(std::memory_order_relaxed); }
+
+  private:
+    // A few pictures, and not too many bytes: one template rarely has more marks, and a
+    // huge picture must not stay in memory beside others.
+    static constexpr std::size_t kMaxEntries = 4;
+    static constexpr qint64 kMaxBytes = qint64(256) << 20;
+
+    struct TEntry {
+        quint64 Id;
+        QString Path;
+        TImageFileStamp Stamp;
+        std::shared_future<QImage> Picture;
+        qint64 Bytes; // 0 while it is being decoded
+    };
+
+    // The most recent entry always stays.
+    void Trim() {
+        qint64 bytes = 0;
+        for (const TEntry& e : FEntries)
+            bytes += e.Bytes;
+        while (FEntries.size() > 1 && (FEntries.size() > kMaxEntries || bytes > kMaxBytes)) {
+            bytes -= FEntries.back().Bytes;
+            FEntries.pop_back();
+        }
+    }
+
+    QMutex FLock;
+    std::list<TEntry> FEntries;
+    quint64 FLastId = 0;
+    std::atomic<qint64> FDecodes{0};
+};
+
+} // namespace
+
 QImage LoadMarkPicture(const QString& fileName) {
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw TRenderError(QStringLiteral("无法打开水印图片“%1”：%2").arg(fileName, file.errorString()));
-    QByteArray data = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw TRenderError(QStringLiteral("无法读取水印图片“%1”：%2").arg(fileName, file.errorString()));
-    if (data.size() < 2) return {};
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAutoTransform(false);
-    QImage picture;
-    if (!reader.read(&picture))
-        throw TRenderError(QStringLiteral("无法解码水印图片“%1”：%2").arg(fileName, reader.errorString()));
-    return picture;
+    try {
+        return TMarkPictureCache::Instance().Get(fileName);
+    } catch (const TImageDecodeError& e) {
+        throw TRenderError(QStringLiteral("无法读取水印图片“%1”：%2").arg(fileName, e.reason()));
+    }
+}
+
+void ClearMarkPictureCache() {
+    TMarkPictureCache::Instance().Clear();
+}
+
+qint64 MarkPictureDecodes() {
+    return TMarkPictureCache::Instance().Decodes();
 }
 
 std::optional<TMarkBitmap> BuildImageMark(const TImagesInfo& i, float Sx, float Sy) {
@@ -95,10 +190,13 @@ bool MakeWatermarkThumbnail(const QString& fileName, QImage& thumb, QString& err
         const QImage picture = LoadMarkPicture(fileName);
         if (picture.isNull()) return true;
         const QSize size = WatermarkThumbnailSize(picture.size(), box);
+        // To 32 bits before scaling: a 1-bit or indexed picture would lose its colours.
+        const QImage rgb =
+            picture.convertToFormat(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         QPainter p(&thumb);
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
         p.drawImage(QRect(QPoint(0, 0), size),
-                    picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+                    rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         return true;
     } catch (const TRenderError& e) {
         err = e.text();

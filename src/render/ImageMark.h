@@ -10,8 +10,15 @@
 #include <optional>
 
 // Reads and decodes a picture file (first frame). A file of fewer than 2 bytes gives a
-// null image; a file that cannot be read or decoded throws TRenderError naming it.
+// null image; a file that is no regular file (a folder, FIFO or device), cannot be read
+// or decoded throws TRenderError naming it. The decoded picture is kept for the next call
+// while the file stays the same (size, modification time); safe from any thread.
 QImage LoadMarkPicture(const QString& fileName);
+
+// Forgets the kept pictures; and how many times a picture file was read and decoded
+// (for tests and benchmarks).
+void ClearMarkPictureCache();
+qint64 MarkPictureDecodes();
 
 // The watermark bitmap of a picture at factors Sx, Sy (the scaling percentage already
 // folded in), its logical size being the turned bounds. Nothing for an empty path or a

@@ -3,9 +3,16 @@
 #include "render/ImageMark.h"
 #include "render/Colors.h"
 #include "render/DrawSurface.h"
+#include <QDateTime>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -199,6 +206,84 @@ TEST_F(ImageMarkTest, ThumbnailFitsIntoTheBoxAndNeverEnlarges) {
     EXPECT_EQ(thumb.pixel(5, 5), 0xFFFFFFFFu);
     EXPECT_FALSE(MakeWatermarkThumbnail(Bytes("garbage!", QStringLiteral("g.png")), thumb, err));
     EXPECT_FALSE(err.isEmpty());
+}
+
+TEST_F(ImageMarkTest, PictureIsDecodedOnceUntilTheFileChanges) {
+    ClearMarkPictureCache();
+    const QString path = Picture(QStringLiteral("kept.png"));
+    const qint64 before = MarkPictureDecodes();
+    QImage canvas = Canvas(300, 200);
+    for (int i = 0; i < 3; ++i)
+        Render(canvas, Mark(path), 1, 1);
+    EXPECT_EQ(MarkPictureDecodes() - before, 1);
+
+    // Rewritten with other content (and another time stamp): decoded again, new pixels.
+    QImage blue(200, 100, QImage::Format_ARGB32);
+    blue.fill(0xFF0000FF);
+    Save(blue, QStringLiteral("kept.png"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(
+            f.setFileTime(QDateTime::currentDateTime().addSecs(5), QFileDevice::FileModificationTime));
+    }
+    canvas = Canvas(300, 200);
+    Render(canvas, Mark(path), 1, 1);
+    EXPECT_EQ(MarkPictureDecodes() - before, 2);
+    EXPECT_EQ(canvas.pixel(100, 50), 0xFF0000FFu);
+
+    // A few pictures are kept, not every one ever drawn.
+    for (int i = 0; i < 5; ++i)
+        Render(canvas, Mark(Picture(QStringLiteral("other%1.png").arg(i))), 1, 1);
+    const qint64 afterOthers = MarkPictureDecodes();
+    Render(canvas, Mark(path), 1, 1);
+    EXPECT_EQ(MarkPictureDecodes() - afterOthers, 1);
+}
+
+// Run workers draw the same mark at the same time: one decode, the same result for all.
+TEST_F(ImageMarkTest, WorkersShareOneDecode) {
+    ClearMarkPictureCache();
+    const TImagesInfo mark = Mark(Picture(QStringLiteral("shared.png")));
+    const qint64 before = MarkPictureDecodes();
+    std::vector<QImage> canvases(6);
+    std::vector<std::thread> workers;
+    for (QImage& c : canvases)
+        workers.emplace_back([&c, &mark] {
+            QImage own = Canvas(300, 200);
+            for (int i = 0; i < 10; ++i)
+                Render(own, mark, 1, 1);
+            c = own;
+        });
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(MarkPictureDecodes() - before, 1);
+    for (const QImage& c : canvases) {
+        EXPECT_EQ(c.pixel(100, 50), 0xFFFF0000u);
+        EXPECT_EQ(c.pixel(5, 5), 0xFF0000FFu);
+    }
+}
+
+// A FIFO would hang the redraw and a device would fill the memory: refused with a message
+// before anything is opened for reading.
+TEST_F(ImageMarkTest, PicturesThatAreNoRegularFilesAreRefused) {
+    const QString fifo = FDir.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const int writer = ::open(QFile::encodeName(fifo).constData(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero"), FDir.path()}) {
+        QImage canvas = Canvas(10, 10);
+        try {
+            Render(canvas, Mark(path), 1, 1);
+            ADD_FAILURE() << "drew " << path.toStdString();
+        } catch (const TRenderError& e) {
+            EXPECT_TRUE(e.text().contains(path)) << e.what();
+        }
+        QImage thumb;
+        QString err;
+        EXPECT_FALSE(MakeWatermarkThumbnail(path, thumb, err));
+        EXPECT_TRUE(err.contains(path));
+    }
+    ::close(writer);
 }
 
 TEST(Colors, StoredColourHasRedInTheLowByte) {
