@@ -2,7 +2,7 @@
 // backup never replaces a file: the bytes go to a temporary file in the backup folder,
 // which is then given its name only if that name is still free, so even a file that
 // appears between choosing the name and placing the copy is left alone.
-#include "output/OutputNames.h"
+#include "output/Backup.h"
 
 #include <QDir>
 #include <QFile>
@@ -161,8 +161,8 @@ int CopyWithoutReplacing(const QString& source, const QString& target) {
 
 } // namespace
 
-bool BackupSource(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
-                  QString& message) {
+bool BackupSourceWith(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
+                      const TPathExists& exists, QString& message) {
     message.clear();
     const QString root = WithSlash(o.BakDir);
     const QString shownFolder = batch ? root : o.BakDir;
@@ -179,6 +179,11 @@ bool BackupSource(const QString& source, const QString& baseFolder, bool batch, 
     // A name taken between planning and placing makes the plan run again.
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt)
-        err = CopyWithoutReplacing(source, PlanBackupPath(source, baseFolder, batch, o, PathExistsOnDisk));
+        err = CopyWithoutReplacing(source, PlanBackupPath(source, baseFolder, batch, o, exists));
     return err == 0 ? true : failed(err);
+}
+
+bool BackupSource(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
+                  QString& message) {
+    return BackupSourceWith(source, baseFolder, batch, o, PathExistsOnDisk, message);
 }

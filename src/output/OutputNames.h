@@ -17,6 +17,9 @@ QString FillSerial(const QString& rule, const QString& serial);
 
 // The output file name (no folder): extension by UDSuffix, its letter case by RExtend,
 // then the source name or the rule with `serial` and "【文件原名】" filled in.
+// Any non-negative serial is taken as it is: a run counting past 99999 (the highest the
+// option holds) gets 100000 and on where a run of '#' is long enough, and a shorter run
+// stays '#' (the collision rule then keeps such outputs apart).
 QString BuildOutputName(const QString& source, int format, const TOutputOptions& o, int serial);
 
 // The output root for an entry's base folder, with a trailing '/'.

@@ -1,4 +1,4 @@
-#include "output/OutputNames.h"
+#include "output/Backup.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -128,6 +128,20 @@ TEST_F(BackupTest, DanglingLinkKeepsItsName) {
     ASSERT_TRUE(BackupSource(src, FBase, true, FOptions, msg)) << msg.toStdString();
     EXPECT_EQ(ReadFile(Path("bak/x_bak1.jpg")), "bytes");
     EXPECT_FALSE(QFileInfo::exists(Path("nowhere.jpg")));
+}
+
+TEST_F(BackupTest, NameTakenAfterPlanningIsNotReplaced) {
+    const QString src = FBase + "/x.jpg";
+    WriteFile(src, "new");
+    WriteFile(Path("bak/x.jpg"), "older backup");
+    // The first look misses the existing backup, as if it appeared right after it.
+    int looks = 0;
+    auto lateExists = [&looks](const QString& p) { return ++looks > 1 && PathExistsOnDisk(p); };
+    QString msg;
+    ASSERT_TRUE(BackupSourceWith(src, FBase, true, FOptions, lateExists, msg)) << msg.toStdString();
+    EXPECT_EQ(ReadFile(Path("bak/x.jpg")), "older backup");
+    EXPECT_EQ(ReadFile(Path("bak/x_bak1.jpg")), "new");
+    EXPECT_EQ(Entries(Path("bak")), (QStringList{"x.jpg", "x_bak1.jpg"}));
 }
 
 } // namespace

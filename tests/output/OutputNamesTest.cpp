@@ -3,6 +3,7 @@
 #include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -21,6 +22,10 @@ struct SerialCase {
     const char16_t* Serial;
     const char16_t* Expected;
 };
+
+void PrintTo(const SerialCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class FillSerialTest : public ::testing::TestWithParam<SerialCase> {};
 
@@ -59,6 +64,10 @@ struct NameCase {
     int Serial;
     const char16_t* Expected;
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class BuildOutputNameTest : public ::testing::TestWithParam<NameCase> {};
 
@@ -153,6 +162,10 @@ struct BelowCase {
     const char* Base;
     const char* Expected;
 };
+
+void PrintTo(const BelowCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class PathBelowBaseTest : public ::testing::TestWithParam<BelowCase> {};
 
@@ -278,6 +291,10 @@ struct CheckCase {
     TRunCheckPage Page;
     const char* Focus;
 };
+
+void PrintTo(const CheckCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class CheckRunOptionsTest : public ::testing::TestWithParam<CheckCase> {};
 
