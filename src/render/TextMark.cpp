@@ -12,9 +12,19 @@
 
 namespace {
 
+// The lines of a text, each without its trailing blanks: typographic measuring leaves
+// them out, so "AB   " takes the room of "AB" and sits on its anchor like it. Leading
+// blanks stay; they push the ink as the user typed them.
 QStringList MarkLines(const QString& text) {
     static const QRegularExpression breaks(QStringLiteral("\r\n|\r|\n"));
-    return text.split(breaks);
+    QStringList lines = text.split(breaks);
+    for (QString& line : lines) {
+        qsizetype end = line.size();
+        while (end > 0 && line.at(end - 1).isSpace())
+            --end;
+        line.truncate(end);
+    }
+    return lines;
 }
 
 // Coverage of the glyph outlines, 0..255 per pixel, over the part of the glyph bitmap

@@ -192,3 +192,186 @@ TEST(Placement, PlaceWatermarkDrawsOpaqueCopiesOnePixelToOne) {
     EXPECT_EQ(canvas.pixel(2, 3), 0xFFFF0000u);
     EXPECT_EQ(canvas.pixel(2, 4), 0xFFFFFFFFu);
 }
+
+namespace {
+
+// A mark whose whole bitmap is one colour: logical w0 by h0, bitmap one pixel more.
+TMarkBitmap SolidMark(int w0, int h0, QRgb color) {
+    TMarkBitmap mark;
+    mark.w0 = w0;
+    mark.h0 = h0;
+    mark.Size = QSize(w0 + 1, h0 + 1);
+    mark.Image = NewBitmap(w0 + 1, h0 + 1, QImage::Format_ARGB32_Premultiplied);
+    mark.Image.fill(color);
+    return mark;
+}
+
+QImage WhiteCanvas(int W, int H) {
+    QImage canvas = NewBitmap(W, H, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    return canvas;
+}
+
+void Place(QImage& canvas, const TMarkBitmap& mark, const TPlacement& p, double w, double h, double u = 1) {
+    QPainter painter;
+    BeginPainter(painter, canvas, "test");
+    TMarkRandom rng(1);
+    PlaceWatermark(painter, canvas.width(), canvas.height(), mark, p, w, h, u, u, rng);
+}
+
+// Every copy drawn on its own, as a plain walk over the tiles would: the reference the
+// pattern fill is held to.
+QImage CopyByCopy(int W, int H, const TMarkBitmap& mark, const TPlacement& p, double w, double h) {
+    QImage canvas = WhiteCanvas(W, H);
+    QPainter painter;
+    BeginPainter(painter, canvas, "test");
+    TMarkRandom rng(1);
+    const QRectF source(0, 0, mark.w0, mark.h0);
+    for (const QRectF& box : WatermarkCopies(W, H, mark.w0, mark.h0, p, w, h, 1, 1, rng))
+        painter.drawImage(box, mark.Full(), source);
+    return canvas;
+}
+
+int MaxChannelDifference(const QImage& a, const QImage& b) {
+    int worst = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            worst = std::max({worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                              std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q))});
+        }
+    return worst;
+}
+
+struct TCoverCase {
+    const char* name;
+    int W, H;
+    int w0, h0; // whole pixels, drawn one to one
+    int gap;
+};
+
+class TileCoverTest : public ::testing::TestWithParam<TCoverCase> {};
+
+} // namespace
+
+// However many copies it takes, a tiling reaches the right and bottom edges: the last
+// column and row of the canvas carry ink exactly where a copy starts before the edge.
+TEST_P(TileCoverTest, LastRowAndColumnGetInk) {
+    const TCoverCase& c = GetParam();
+    QImage canvas = WhiteCanvas(c.W, c.H);
+    TPlacement p = Mode(pmTile);
+    p.Hpx = p.Vpx = c.gap;
+    Place(canvas, SolidMark(c.w0, c.h0, 0xFFFF0000), p, c.w0, c.h0);
+    const int stepX = c.w0 + c.gap, stepY = c.h0 + c.gap;
+    auto inked = [&](int x, int y) { return x % stepX < c.w0 && y % stepY < c.h0; };
+    for (int x : {0, c.W / 2, c.W - 2, c.W - 1})
+        for (int y : {0, c.H / 2, c.H - 2, c.H - 1})
+            EXPECT_EQ(canvas.pixel(x, y), inked(x, y) ? 0xFFFF0000u : 0xFFFFFFFFu) << x << "," << y;
+    // A whole last row, pixel by pixel.
+    for (int x = 0; x < c.W; ++x)
+        ASSERT_EQ(canvas.pixel(x, c.H - 1), inked(x, c.H - 1) ? 0xFFFF0000u : 0xFFFFFFFFu) << x;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tiles, TileCoverTest,
+                         ::testing::Values(TCoverCase{"FourByTwoOnAPhoto", 4000, 3000, 4, 2, 0},
+                                           TCoverCase{"OnePixelCopies", 2000, 1500, 1, 1, 0},
+                                           TCoverCase{"OnePixelCopiesWithGaps", 1999, 1501, 1, 1, 2},
+                                           TCoverCase{"SmallCopiesWithGaps", 1000, 700, 3, 2, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Placement, ManyTilesLookLikeCopiesDrawnOneByOne) {
+    // A mark with structure (a dark left half) so a shifted or stretched cell shows.
+    TMarkBitmap mark = SolidMark(6, 4, 0xFF0000FF);
+    for (int y = 0; y < mark.Image.height(); ++y)
+        for (int x = 0; x < 3; ++x)
+            mark.Image.setPixel(x, y, 0xFF000000);
+    TPlacement p = Mode(pmTile);
+    p.Hpx = 2;
+    p.Vpx = 1;
+    // Whole-pixel steps from the corner: pixel for pixel the same.
+    QImage tiled = WhiteCanvas(301, 203);
+    Place(tiled, mark, p, 6, 4);
+    EXPECT_EQ(MaxChannelDifference(tiled, CopyByCopy(301, 203, mark, p, 6, 4)), 0);
+
+    // Copies of 4.8 by 3.2 (units 0.8) in a centred block: steps of 6.4 by 4 and a first
+    // copy off the pixel grid. Every copy still lands at its own real position; what is
+    // left is the blur of resampling the cell once more (edges of the dark half).
+    p.ColumnN = 40;
+    const double u = 0.8, w = 6 * u, h = 4 * u;
+    const TTileGrid g = TileGrid(301, 203, p, w, h, u, u);
+    ASSERT_DOUBLE_EQ(g.StepX, 6.4);
+    ASSERT_EQ(g.Columns, 40);
+    ASSERT_GT(g.Count(), 1000);
+    QImage scaled = WhiteCanvas(301, 203);
+    Place(scaled, mark, p, w, h, u);
+    QImage walked = WhiteCanvas(301, 203);
+    {
+        QPainter painter;
+        BeginPainter(painter, walked, "test");
+        for (qint64 row = 0; row < g.Rows; ++row)
+            for (qint64 col = 0; col < g.Columns; ++col)
+                painter.drawImage(g.Copy(col, row), mark.Full(), QRectF(0, 0, mark.w0, mark.h0));
+    }
+    EXPECT_LE(MaxChannelDifference(scaled, walked), 96);
+    // Left of the block and right of it stay white.
+    EXPECT_EQ(scaled.pixel(int(g.X0) - 1, 100), 0xFFFFFFFFu);
+    EXPECT_EQ(scaled.pixel(int(std::ceil(g.Copy(39, 0).right())) + 1, 100), 0xFFFFFFFFu);
+}
+
+TEST(Placement, TileCountsFollowTheWalkAtTheEdges) {
+    // Steps that do not divide the canvas, and one that does (the copy at the edge is out).
+    for (auto [W, step] :
+         {std::pair{100, 30.0}, std::pair{100, 25.0}, std::pair{100, 0.1}, std::pair{7, 3.5}}) {
+        const TTileGrid g = TileGrid(W, 10, Mode(pmTile), step, 10, 1, 1);
+        // The walk places tile i at i * step (no running sum that could drift).
+        qint64 walked = 0;
+        for (qint64 i = 0;; ++i) {
+            ++walked;
+            if (!(i * step + step < W)) break;
+        }
+        EXPECT_EQ(g.Columns, walked) << W << " / " << step;
+    }
+}
+
+// A copy much smaller than the mark bitmap is made from an averaged, shrunk bitmap: thin
+// strokes stay visible and land where they belong in the copy, also when only a part of
+// the bitmap holds ink (an offset kept image).
+TEST(Placement, ShrunkCopyKeepsThinStrokesInPlace) {
+    TMarkBitmap mark;
+    mark.w0 = 400;
+    mark.h0 = 200;
+    mark.Size = QSize(401, 201);
+    mark.Offset = QPoint(100, 20);
+    mark.Image = NewBitmap(301, 181, QImage::Format_ARGB32_Premultiplied);
+    // A 5-pixel black line about x = 300 and one about y = 50 (mark coordinates): half a
+    // pixel wide in the copy.
+    for (int y = 0; y < 181; ++y)
+        for (int x = 0; x < 301; ++x)
+            if (std::abs(x + 100 - 300) <= 2 || std::abs(y + 20 - 50) <= 2)
+                mark.Image.setPixel(x, y, 0xFF000000);
+    TPlacement p = Mode(pmFixed);
+    p.OffsetX = 10;
+    p.OffsetY = 5;
+    QImage canvas = WhiteCanvas(100, 60);
+    // One tenth: the copy is 40 by 20 at (10, 5); the lines at 10 + 30 and 5 + 5.
+    Place(canvas, mark, p, 40, 20);
+    auto darkestColumn = [&](int y) {
+        int best = 0;
+        for (int x = 1; x < canvas.width(); ++x)
+            if (qRed(canvas.pixel(x, y)) < qRed(canvas.pixel(best, y))) best = x;
+        return best;
+    };
+    auto darkestRow = [&](int x) {
+        int best = 0;
+        for (int y = 1; y < canvas.height(); ++y)
+            if (qRed(canvas.pixel(x, y)) < qRed(canvas.pixel(x, best))) best = y;
+        return best;
+    };
+    EXPECT_NEAR(darkestColumn(20), 40, 1);
+    EXPECT_NEAR(darkestRow(25), 10, 1);
+    EXPECT_LT(qRed(canvas.pixel(darkestColumn(20), 20)), 200) << "the stroke is averaged in, not dropped";
+    // Nothing left of the kept part's start (x = 10 + 10) or outside the copy.
+    EXPECT_EQ(canvas.pixel(18, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.pixel(52, 20), 0xFFFFFFFFu);
+    EXPECT_EQ(canvas.pixel(30, 27), 0xFFFFFFFFu);
+}

@@ -310,3 +310,103 @@ TEST(TextMark, GlyphLayersHaveTheirMarginsAndColours) {
     EXPECT_EQ(shadow.Image.size(), QSize(BitmapSide(g.bw) + 6, BitmapSide(g.bh) + 6));
     EXPECT_EQ(shadow.Image.pixel(0, 0) & 0xFFFFFF, 0x00FF00u);
 }
+
+namespace {
+
+// The ink of a text watermark placed at scale 1 on a white canvas.
+QRect PlacedInk(const TFontInfo& f, int W, int H) {
+    QImage canvas = NewBitmap(W, H, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::white);
+    {
+        QPainter p;
+        BeginPainter(p, canvas, "test");
+        TMarkRandom rng(1);
+        RenderTextMark(p, f, W, H, 1, 1, rng);
+    }
+    return InkBox(canvas, [](QRgb p) { return qGreen(p) < 128; });
+}
+
+// Alpha-weighted centre of the ink, in pixel-centre coordinates.
+QPointF InkCentre(const QImage& img) {
+    double sum = 0, sx = 0, sy = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const int a = qAlpha(img.pixel(x, y));
+            sum += a;
+            sx += a * (x + 0.5);
+            sy += a * (y + 0.5);
+        }
+    return sum > 0 ? QPointF(sx / sum, sy / sum) : QPointF();
+}
+
+struct TBlankCase {
+    const char* name;
+    const char* text;
+    const char* bare; // the same text without trailing blanks
+    int anchor;
+    int angle;
+};
+
+class TrailingBlankTest : public ::testing::TestWithParam<TBlankCase> {};
+
+} // namespace
+
+// Trailing blanks are not measured: the text sits on its anchor where the bare text does.
+TEST_P(TrailingBlankTest, InkLandsWhereTheBareTextDoes) {
+    const TBlankCase& c = GetParam();
+    TFontInfo with = Text(QString::fromUtf8(c.text));
+    with.FOrient = c.anchor;
+    with.FAngle = c.angle;
+    TFontInfo bare = with;
+    bare.FText = QString::fromUtf8(c.bare);
+    const QRect expected = PlacedInk(bare, 700, 400);
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(PlacedInk(with, 700, 400), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blanks, TrailingBlankTest,
+                         ::testing::Values(TBlankCase{"RightAnchor", "AB   ", "AB", 6, 0},
+                                           TBlankCase{"Centre", "AB   ", "AB", 5, 0},
+                                           TBlankCase{"BottomRightTurned", "AB   ", "AB", 9, 30},
+                                           TBlankCase{"TabsAndLines", "AB \t\nCD  ", "AB\nCD", 3, 0},
+                                           TBlankCase{"IdeographicSpace", "水印\u3000", "水印", 6, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TextMark, LeadingBlanksStillPushTheInk) {
+    TFontInfo f = Text(QStringLiteral("AB"));
+    f.FOrient = 4; // centre-left: the box starts at the left edge, the text in its middle
+    const QRect bare = PlacedInk(f, 700, 400);
+    f.FText = QStringLiteral("   AB");
+    EXPECT_GT(PlacedInk(f, 700, 400).left(), bare.left() + 10);
+}
+
+// A quarter turn clockwise about the centre of the turned box: the ink's centre, taken
+// relative to the box centre, turns from (vx, vy) to (-vy, vx).
+TEST(TextMark, QuarterTurnIsClockwiseAboutTheBoxCentre) {
+    TFontInfo f = Text(QStringLiteral("WWW."), 40);
+    const TMarkBitmap flat = BuildTextImage(f);
+    f.FAngle = 90;
+    const TMarkBitmap turned = BuildTextImage(f);
+    const QPointF v = InkCentre(flat.Full()) - QPointF(flat.w0 / 2, flat.h0 / 2);
+    ASSERT_GT(std::abs(v.x()), 3) << "the text must be lopsided for the test to tell directions";
+    const QPointF expected = QPointF(turned.w0 / 2, turned.h0 / 2) + QPointF(-v.y(), v.x());
+    const QPointF got = InkCentre(turned.Full());
+    EXPECT_NEAR(got.x(), expected.x(), 1) << got.y() << " vs " << expected.y();
+    EXPECT_NEAR(got.y(), expected.y(), 1);
+}
+
+// Italic letters lean past their advance; the measured width takes the overhang of an
+// italic "f", so the slanted ink is centred in the bitmap like upright ink is.
+TEST(TextMark, ItalicOverhangWidensTheBoxAndKeepsTheInkCentred) {
+    TFontInfo f = Text(QStringLiteral("fff"), 60);
+    f.Slant = true;
+    const QFont italic = MarkFont(f);
+    ASSERT_TRUE(italic.italic());
+    const QFontMetricsF fm(italic);
+    const double overhang = std::abs(fm.rightBearing(QLatin1Char('f')));
+    ASSERT_GT(overhang, 2);
+    const TMarkBitmap mark = BuildTextImage(f);
+    EXPECT_NEAR(mark.w0, 3 * (fm.horizontalAdvance(f.FText) + overhang), 1e-6);
+    const QRect ink = InkBox(mark.Full());
+    EXPECT_NEAR((ink.left() + ink.right() + 1) / 2.0, mark.w0 / 2, overhang / 4);
+}
