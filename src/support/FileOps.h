@@ -45,3 +45,30 @@ ImageFileKind DetectImageKind(QIODevice* stream);
 // The kind of a file by its first bytes; ikUnknown with err set when it cannot be read.
 // Only the first bytes are read, not the whole file.
 ImageFileKind GetImageFileKind(const QString& fileName, QString& err);
+
+// File operations that report the system's error code (errno) instead of a text: the
+// extension rename shows that code to the user. Each returns true on success; on failure
+// `code` is set and nothing the user had is lost.
+
+// Makes `folder` with every missing parent. A file standing where a folder is needed
+// gives ENOTDIR.
+bool MakeFolderPath(const QString& folder, int& code);
+
+// Copies `source` over `target`, replacing an existing file, through a temporary file in
+// the target's folder renamed into place, so a failed copy leaves the old target whole.
+// The target's folder must exist. Mode and times follow the source. The same file named
+// twice is left alone and counts as success.
+bool CopyFileReplace(const QString& source, const QString& target, int& code);
+
+// Moves `oldName` to `newName` and never replaces an existing file, not even one that
+// another program creates at the last moment: one atomic no-replace rename (link + unlink
+// where the file system cannot do that). Across file systems the bytes are copied into a
+// file that must not exist yet and the source is removed only once the copy is complete
+// and on disk. A name that differs only in letter case from the file's own name on a
+// case-blind file system is renamed. On failure oldName stays where it was; EEXIST tells
+// that newName exists.
+bool MoveFileNoReplace(const QString& oldName, const QString& newName, int& code);
+
+// The cross-file-system leg of MoveFileNoReplace on its own: copy into a new file
+// (refusing an existing one), then remove the source. Symbolic links are moved as links.
+bool MoveFileByCopy(const QString& oldName, const QString& newName, int& code);

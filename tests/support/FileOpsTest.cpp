@@ -6,7 +6,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -166,6 +169,157 @@ TEST_F(FileOpsTest, GetImageFileKind) {
     EXPECT_TRUE(err.isEmpty());
     EXPECT_EQ(GetImageFileKind(Path("gone.png"), err), ikUnknown);
     EXPECT_EQ(err, QStringLiteral("文件【") + Path("gone.png") + QStringLiteral("】不存在，无法打开！"));
+}
+
+// ---- Moves that never replace ----
+
+QDateTime Stamp() {
+    return QDateTime::fromSecsSinceEpoch(1400000000);
+}
+
+// A file with a mode and a modification time of its own, to see them survive.
+void WriteMarked(const QString& name, const QByteArray& data) {
+    WriteFile(name, data);
+    QFile::setPermissions(name, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    QFile f(name);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.setFileTime(Stamp(), QFileDevice::FileModificationTime));
+}
+
+void ExpectMarked(const QString& name, const QByteArray& data) {
+    EXPECT_EQ(ReadFile(name), data);
+    EXPECT_EQ(QFileInfo(name).lastModified(), Stamp());
+    EXPECT_EQ(QFileInfo(name).permissions() & (QFileDevice::ReadUser | QFileDevice::WriteUser |
+                                               QFileDevice::ExeUser | QFileDevice::ReadOther),
+              QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser);
+}
+
+using TMove = bool (*)(const QString&, const QString&, int&);
+
+struct TMoveCase {
+    const char* Name;
+    TMove Move;
+};
+
+class NoReplaceMoveTest : public FileOpsTest, public ::testing::WithParamInterface<TMoveCase> {};
+
+TEST_P(NoReplaceMoveTest, MovesWholeAndNeverReplaces) {
+    const TMove move = GetParam().Move;
+    WriteMarked(Path("a.tbi"), "first");
+    int code = -1;
+    ASSERT_TRUE(move(Path("a.tbi"), Path("a.jpg"), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_FALSE(QFileInfo::exists(Path("a.tbi")));
+    ExpectMarked(Path("a.jpg"), "first");
+
+    // An existing destination stays as it was, and so does the source.
+    WriteFile(Path("b.tbi"), "second");
+    EXPECT_FALSE(move(Path("b.tbi"), Path("a.jpg"), code));
+    EXPECT_EQ(code, EEXIST);
+    EXPECT_EQ(ReadFile(Path("b.tbi")), "second");
+    ExpectMarked(Path("a.jpg"), "first");
+
+    // No folder for the destination: refused, source kept.
+    EXPECT_FALSE(move(Path("b.tbi"), Path("none/b.jpg"), code));
+    EXPECT_EQ(code, ENOENT);
+    EXPECT_EQ(ReadFile(Path("b.tbi")), "second");
+    EXPECT_FALSE(move(Path("missing"), Path("c.jpg"), code));
+    EXPECT_EQ(code, ENOENT);
+
+    // A link moves as a link.
+    ASSERT_TRUE(QFile::link(Path("b.tbi"), Path("l.tbi")));
+    ASSERT_TRUE(move(Path("l.tbi"), Path("l.jpg"), code));
+    EXPECT_EQ(QFileInfo(Path("l.jpg")).symLinkTarget(), Path("b.tbi"));
+    // Nothing left behind but the files themselves.
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+              QStringList({"a.jpg", "b.tbi", "l.jpg"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, NoReplaceMoveTest,
+                         ::testing::Values(TMoveCase{"Rename", &MoveFileNoReplace},
+                                           TMoveCase{"Copy", &MoveFileByCopy}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(FileOpsTest, MoveFileNoReplaceOntoItsOwnSecondName) {
+    // Two names of one file on a case-keeping file system: the new name is taken, so
+    // nothing moves and both names stay.
+    WriteFile(Path("a.JPG"), "one file");
+    ASSERT_EQ(
+        ::link(QFile::encodeName(Path("a.JPG")).constData(), QFile::encodeName(Path("a.jpg")).constData()),
+        0);
+    int code = 0;
+    EXPECT_FALSE(MoveFileNoReplace(Path("a.JPG"), Path("a.jpg"), code));
+    EXPECT_EQ(code, EEXIST);
+    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+              QStringList({"a.JPG", "a.jpg"}));
+}
+
+TEST_F(FileOpsTest, MoveFileNoReplaceAcrossFileSystems) {
+    // /dev/shm is a memory file system on most machines, apart from the temporary folder.
+    QTemporaryDir other(QStringLiteral("/dev/shm/qm-move-XXXXXX"));
+    struct stat a {
+    }, b{};
+    if (!other.isValid() || ::stat(QFile::encodeName(FDir.path()).constData(), &a) != 0 ||
+        ::stat(QFile::encodeName(other.path()).constData(), &b) != 0 || a.st_dev == b.st_dev)
+        GTEST_SKIP() << "no second file system at hand";
+    WriteMarked(Path("a.tbi"), QByteArray(3 << 20, 'q')); // more than one copy buffer
+    int code = 0;
+    ASSERT_TRUE(MoveFileNoReplace(Path("a.tbi"), other.filePath("a.jpg"), code)) << code;
+    EXPECT_FALSE(QFileInfo::exists(Path("a.tbi")));
+    ExpectMarked(other.filePath("a.jpg"), QByteArray(3 << 20, 'q'));
+
+    WriteFile(Path("b.tbi"), "second");
+    EXPECT_FALSE(MoveFileNoReplace(Path("b.tbi"), other.filePath("a.jpg"), code));
+    EXPECT_EQ(code, EEXIST);
+    EXPECT_EQ(ReadFile(Path("b.tbi")), "second");
+    EXPECT_EQ(QFileInfo(other.filePath("a.jpg")).size(), 3 << 20);
+}
+
+TEST_F(FileOpsTest, MoveFileByCopyKeepsSourceWhenItCannotGo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root removes files from read-only folders";
+    WriteFile(Path("locked/a.tbi"), "stays");
+    QDir().mkpath(Path("out"));
+    QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    int code = 0;
+    EXPECT_FALSE(MoveFileByCopy(Path("locked/a.tbi"), Path("out/a.jpg"), code));
+    QFile::setPermissions(Path("locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(code, EACCES);
+    EXPECT_EQ(ReadFile(Path("locked/a.tbi")), "stays");
+    EXPECT_FALSE(QFileInfo::exists(Path("out/a.jpg"))); // the copy is taken back
+}
+
+TEST_F(FileOpsTest, CopyFileReplace) {
+    WriteMarked(Path("src.tbi"), "new bytes");
+    WriteFile(Path("bak/src.tbi"), "an older copy");
+    int code = -1;
+    ASSERT_TRUE(CopyFileReplace(Path("src.tbi"), Path("bak/src.tbi"), code));
+    EXPECT_EQ(code, 0);
+    ExpectMarked(Path("bak/src.tbi"), "new bytes");
+    ExpectMarked(Path("src.tbi"), "new bytes");
+    EXPECT_EQ(QDir(Path("bak")).entryList(QDir::Files | QDir::Hidden), QStringList{"src.tbi"});
+
+    EXPECT_TRUE(CopyFileReplace(Path("src.tbi"), Path("./src.tbi"), code)); // itself
+    EXPECT_EQ(ReadFile(Path("src.tbi")), "new bytes");
+    EXPECT_FALSE(CopyFileReplace(Path("src.tbi"), Path("none/src.tbi"), code));
+    EXPECT_EQ(code, ENOENT);
+    EXPECT_FALSE(CopyFileReplace(Path("src.tbi"), Path("bak"), code));
+    EXPECT_EQ(code, EISDIR);
+    EXPECT_FALSE(CopyFileReplace(Path("missing"), Path("bak/x"), code));
+    EXPECT_EQ(code, ENOENT);
+}
+
+TEST_F(FileOpsTest, MakeFolderPath) {
+    int code = -1;
+    EXPECT_TRUE(MakeFolderPath(Path("a/b//c/"), code));
+    EXPECT_EQ(code, 0);
+    EXPECT_TRUE(QFileInfo(Path("a/b/c")).isDir());
+    EXPECT_TRUE(MakeFolderPath(Path("a/b"), code));
+    WriteFile(Path("a/file"), "x");
+    EXPECT_FALSE(MakeFolderPath(Path("a/file/d"), code));
+    EXPECT_EQ(code, ENOTDIR);
+    EXPECT_FALSE(MakeFolderPath(Path("a/file"), code));
+    EXPECT_EQ(code, ENOTDIR);
 }
 
 } // namespace

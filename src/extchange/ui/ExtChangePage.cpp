@@ -1,5 +1,6 @@
 #include "extchange/ui/ExtChangePage.h"
 
+#include "extchange/ExtChangeJob.h"
 #include "support/ui/UiServices.h"
 
 #include <QAction>
@@ -12,11 +13,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
+#include <QUrl>
 
 namespace {
-const QStringList kExtItems = {"*.TBI",  "*.ALI", "*.BMP", "*.JPG",  "*.JPEG", "*.JPE",
-                               "*.JFIF", "*.GIF", "*.TIF", "*.TIFF", "*.PNG"};
-
 template <class T> T* Named(T* w, const char* name) {
     w->setObjectName(QLatin1String(name));
     return w;
@@ -29,7 +28,7 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     for (auto* cb : {cbborigin, cbbmodifiy}) {
         cb->setEditable(true);
         cb->setInsertPolicy(QComboBox::NoInsert);
-        cb->addItems(kExtItems);
+        cb->addItems(ExtChangeItems());
     }
     cbborigin->setCurrentIndex(0);
     cbbmodifiy->setCurrentIndex(3);
@@ -48,7 +47,6 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     chkBakSource_Ext = Named(new QCheckBox(QStringLiteral("自动备份源文件到子文件夹中")), "chkBakSource_Ext");
     edtBakDir_Ext = Named(new QLineEdit(QStringLiteral("bak")), "edtBakDir_Ext");
     cxButton30 = Named(new QPushButton(QStringLiteral("开始修改")), "cxButton30");
-    cxButton30->setEnabled(false); // the rename run itself is not part of this build yet
     cxProgressBar = Named(new QProgressBar, "cxProgressBar");
     cxProgressBar->setFormat(QStringLiteral("修改进度 %p%"));
     cxProgressBar->setValue(0);
@@ -89,7 +87,84 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
     for (auto* e : {btnOrginDir, btnmodifydir, edtBakDir_Ext})
         connect(e, &QLineEdit::textChanged, this, edited);
     connect(chkInclSubDir_Ext, &QCheckBox::toggled, this, edited);
+    connect(cxButton30, &QPushButton::clicked, this, &TExtChangePage::StartRun);
+    // One run at a time, on a thread of its own.
+    FPool.setMaxThreadCount(1);
     UpdateBakEnable();
+}
+
+TExtChangePage::~TExtChangePage() {
+    // A run still going stops after the file in hand; the pool waits for it.
+    if (FJob) FJob->Cancel();
+    FJob.reset();
+    FPool.waitForDone();
+}
+
+bool TExtChangePage::IsRunning() const {
+    return FJob && FJob->IsRunning();
+}
+
+TExtChangeOptions TExtChangePage::RunOptions() const {
+    TExtChangeOptions o;
+    o.OriginExt = cbborigin->currentText();
+    o.ModifyExt = cbbmodifiy->currentText();
+    o.OrginDir = btnOrginDir->text();
+    o.ModifyDir = btnmodifydir->text();
+    o.InclSubDir = chkInclSubDir_Ext->isChecked();
+    o.BakSource = chkBakSource_Ext->isChecked();
+    o.BakDir = edtBakDir_Ext->text();
+    return o;
+}
+
+QString TExtChangePage::Caption() const {
+    return window()->windowTitle();
+}
+
+void TExtChangePage::StartRun() {
+    if (IsRunning()) return;
+    const TExtChangeOptions o = RunOptions();
+    QString text;
+    const TExtChangeField bad = CheckExtChangeOptions(o, text);
+    if (bad != TExtChangeField::None) {
+        FUi.Message(this, Caption(), text, TMsgIcon::Information);
+        QWidget* focus = bad == TExtChangeField::ModifyExt   ? static_cast<QWidget*>(cbbmodifiy)
+                         : bad == TExtChangeField::OrginDir  ? btnOrginDir
+                         : bad == TExtChangeField::ModifyDir ? btnmodifydir
+                                                             : edtBakDir_Ext;
+        focus->setFocus();
+        return;
+    }
+
+    FTargetDir = o.ModifyDir.trimmed();
+    cxButton30->setEnabled(false);
+    FJob = std::make_unique<TExtChangeJob>(o);
+    connect(FJob.get(), &TExtChangeJob::Listed, this, [this](int total) {
+        cxProgressBar->setRange(0, total);
+        cxProgressBar->setValue(0);
+    });
+    connect(FJob.get(), &TExtChangeJob::Progress, this, [this](int done, int, const QString& status) {
+        cxProgressBar->setValue(done);
+        cxLabel33->setText(status);
+    });
+    connect(FJob.get(), &TExtChangeJob::Finished, this, &TExtChangePage::RunFinished);
+    FJob->Start(FPool);
+}
+
+void TExtChangePage::RunFinished() {
+    const TExtChangeResult result = FJob->Result();
+    // Deleted later: this slot was called by the job's own signal.
+    FJob.release()->deleteLater();
+    cxButton30->setEnabled(true);
+    if (!result.Listed) {
+        FUi.Message(this, Caption(), result.ListError, TMsgIcon::Information);
+        return;
+    }
+    cxLabel33->setText(result.LastStatus);
+    cxProgressBar->setValue(0);
+    emit RunDone();
+    if (FUi.Message(this, Caption(), QStringLiteral("处理完毕，是否打开查看目录？"), TMsgIcon::Question,
+                    TMsgButtons::YesNo) == TMsgResult::Yes)
+        FUi.OpenUrl(QUrl::fromLocalFile(FTargetDir));
 }
 
 void TExtChangePage::UpdateBakEnable() {

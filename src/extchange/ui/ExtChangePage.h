@@ -1,7 +1,11 @@
 #pragma once
 // Page "修改扩展名": renames the extensions of a folder's files in one go.
 #include "app/Options.h"
+#include "extchange/ExtChangeRun.h"
+
+#include <QThreadPool>
 #include <QWidget>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -9,16 +13,24 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class TExtChangeJob;
 class TUiServices;
 
 class TExtChangePage : public QWidget {
     Q_OBJECT
   public:
     TExtChangePage(TUiServices& ui, QWidget* parent = nullptr);
+    ~TExtChangePage() override;
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
     // edtBakDir_Ext is only editable while backups are on.
     void UpdateBakEnable();
+    // "开始修改": the checks, then the run on a worker thread; the button stays disabled
+    // until the run has ended.
+    void StartRun();
+    bool IsRunning() const;
+    // What a run takes from the controls now.
+    TExtChangeOptions RunOptions() const;
 
     QComboBox *cbborigin, *cbbmodifiy;
     QLineEdit *btnOrginDir, *btnmodifydir; // folder fields, each with its browse button
@@ -30,8 +42,16 @@ class TExtChangePage : public QWidget {
 
   signals:
     void OptionsEdited();
+    // A run has ended (after the listing succeeded), just before the closing question.
+    void RunDone();
 
   private:
+    void RunFinished();
+    QString Caption() const;
+
     TUiServices& FUi;
     bool FApplying = false;
+    QString FTargetDir;
+    QThreadPool FPool;
+    std::unique_ptr<TExtChangeJob> FJob; // after FPool: goes first, then the pool waits
 };

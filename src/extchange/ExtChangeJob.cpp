@@ -1,0 +1,121 @@
+#include "extchange/ExtChangeJob.h"
+
+#include <QMetaObject>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QRunnable>
+#include <QThreadPool>
+#include <atomic>
+
+namespace {
+constexpr int kEmitIntervalMs = 100;
+}
+
+struct TExtChangeJob::TState {
+    TExtChangeOptions Options;
+    std::atomic<bool> Cancelled{false};
+    QMutex Lock;
+    int Done = 0;
+    int Total = 0;
+    QString Status;
+    bool ChangePending = false;
+    TExtChangeResult Result;
+    // Cleared (under Lock) before the job goes away, so the worker never posts to a dead object.
+    TExtChangeJob* Owner = nullptr;
+};
+
+TExtChangeJob::TExtChangeJob(TExtChangeOptions options, QObject* parent)
+    : QObject(parent), FState(std::make_shared<TState>()) {
+    FState->Options = std::move(options);
+    FState->Owner = this;
+    FThrottle.setSingleShot(true);
+    connect(&FThrottle, &QTimer::timeout, this, &TExtChangeJob::EmitProgress);
+}
+
+TExtChangeJob::~TExtChangeJob() {
+    FState->Cancelled = true;
+    QMutexLocker lock(&FState->Lock);
+    FState->Owner = nullptr;
+}
+
+void TExtChangeJob::Cancel() {
+    FState->Cancelled = true;
+}
+
+void TExtChangeJob::Start(QThreadPool& pool) {
+    FRunning = true;
+    FSinceEmit.start();
+    std::shared_ptr<TState> st = FState;
+    pool.start(QRunnable::create([st] {
+        // Posts `what` to the owner, if it is still there.
+        auto post = [&st](auto what) {
+            if (st->Owner) QMetaObject::invokeMethod(st->Owner, what, Qt::QueuedConnection);
+        };
+        // Only one change notice is in flight at a time; the owner reads the latest state.
+        auto changed = [&st, &post] {
+            if (st->ChangePending) return;
+            st->ChangePending = true;
+            TExtChangeJob* owner = st->Owner;
+            post([owner] { owner->OnChanged(); });
+        };
+        TExtChangeCallbacks cb;
+        cb.Listed = [&](int total) {
+            QMutexLocker lock(&st->Lock);
+            st->Total = total;
+            TExtChangeJob* owner = st->Owner;
+            post([owner, total] { emit owner->Listed(total); });
+        };
+        cb.Progress = [&](int done, int total) {
+            QMutexLocker lock(&st->Lock);
+            st->Done = done;
+            st->Total = total;
+            changed();
+        };
+        cb.Status = [&](const QString& text) {
+            QMutexLocker lock(&st->Lock);
+            st->Status = text;
+            changed();
+        };
+        cb.Cancelled = [&st] { return st->Cancelled.load(); };
+        TExtChangeResult result = RunExtChange(st->Options, cb);
+
+        QMutexLocker lock(&st->Lock);
+        st->Result = std::move(result);
+        TExtChangeJob* owner = st->Owner;
+        post([owner] { owner->OnDone(); });
+    }));
+}
+
+void TExtChangeJob::OnChanged() {
+    if (FThrottle.isActive()) return;
+    const qint64 since = FSinceEmit.elapsed();
+    if (since >= kEmitIntervalMs)
+        EmitProgress();
+    else
+        FThrottle.start(static_cast<int>(kEmitIntervalMs - since));
+}
+
+void TExtChangeJob::EmitProgress() {
+    int done = 0, total = 0;
+    QString status;
+    {
+        QMutexLocker lock(&FState->Lock);
+        FState->ChangePending = false;
+        done = FState->Done;
+        total = FState->Total;
+        status = FState->Status;
+    }
+    FSinceEmit.restart();
+    emit Progress(done, total, status);
+}
+
+void TExtChangeJob::OnDone() {
+    FThrottle.stop();
+    EmitProgress();
+    {
+        QMutexLocker lock(&FState->Lock);
+        FResult = std::move(FState->Result);
+    }
+    FRunning = false;
+    emit Finished();
+}
