@@ -1,6 +1,7 @@
 #include "output/Pipeline.h"
 #include "output/PreviewCache.h"
-#include "output/SourceImage.h"
+#include "support/ImageDecode.h"
+#include <QColorSpace>
 #include "render/Colors.h"
 #include "render/DrawSurface.h"
 #include "render/ImageMark.h"
@@ -85,25 +86,70 @@ TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateS
     return points;
 }
 
-TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o) {
-    TBaseCanvas b;
-    b.SourceSize = ReadSourceSize(source);
-    b.Factors = BaseFactors(b.SourceSize, mode, o);
-    const QSize size = CanvasSize(b.SourceSize, b.Factors);
+namespace {
+// A canvas the drawing code can work on: a side of 0 pixels (a size limit that rounds a
+// side away) or a size past the bitmap limits fails with the file named.
+void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& size) {
+    if (size.width() <= 0 || size.height() <= 0)
+        throw TRenderError(QStringLiteral("图片“%1”（%2×%3）按约束尺寸缩小后为 %4×%5 像素，边长为 0，无法处理。")
+                               .arg(source)
+                               .arg(picture.width())
+                               .arg(picture.height())
+                               .arg(size.width())
+                               .arg(size.height()));
     try {
         CheckBitmapSize(size.width(), size.height());
     } catch (const TRenderError& e) {
         throw TRenderError(QStringLiteral("图片“%1”：%2").arg(source, e.text()));
     }
+}
+
+TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& source, int mode,
+                                    const TCanvasOptions& o) {
+    TBaseCanvas b;
+    b.SourceSize = DecodeImageSize(data, source);
+    b.Factors = BaseFactors(b.SourceSize, mode, o);
+    const QSize size = CanvasSize(b.SourceSize, b.Factors);
+    CheckCanvasSize(source, b.SourceSize, size);
     // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
-    // shrunk for the preview.
-    const QImage picture = LoadSourceImage(source, size == b.SourceSize ? QSize() : size);
-    b.Canvas = NewBitmap(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
-    b.Canvas.fill(Qt::white);
-    QPainter p;
-    BeginPainter(p, b.Canvas, "处理图片");
-    p.drawImage(QPoint(0, 0), picture); // transparent parts stay white
+    // shrunk for the preview or a size limit.
+    QImage picture = DecodeImage(data, source, size == b.SourceSize ? QSize() : size);
+    if (picture.size() != size) picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    const QColorSpace space = picture.colorSpace();
+    if (!picture.hasAlphaChannel()) {
+        // A photo: the decoded pixels are the canvas. Transparent parts cannot exist, so
+        // the white fill would be painted over entirely.
+        if (picture.format() != QImage::Format_RGB32) picture.convertTo(QImage::Format_RGB32);
+        b.Canvas = std::move(picture);
+    } else {
+        b.Canvas = NewBitmap(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
+        b.Canvas.fill(Qt::white);
+        QPainter p;
+        BeginPainter(p, b.Canvas, "处理图片");
+        p.drawImage(QPoint(0, 0), picture); // transparent parts stay white
+    }
+    b.Canvas.setColorSpace(space);
     return b;
+}
+} // namespace
+
+TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
+                                   const TCanvasOptions& o) {
+    try {
+        return MakeBaseCanvasUnchecked(data, source, mode, o);
+    } catch (const TImageDecodeError& e) {
+        throw TRenderError(e.text());
+    }
+}
+
+TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o) {
+    QByteArray data;
+    try {
+        data = ReadImageFileBytes(source);
+    } catch (const TImageDecodeError& e) {
+        throw TRenderError(e.text());
+    }
+    return MakeBaseCanvasFromData(data, source, mode, o);
 }
 
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,

@@ -55,6 +55,11 @@ struct TBaseCanvas {
     TBaseFactors Factors;
 };
 TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o);
+// The same from the file's bytes already in memory (`source` names it in messages). An
+// opaque picture decoded at the canvas size is the canvas itself: no white fill, no copy.
+// The picture's colour space stays on the canvas, so the encoders can keep its profile.
+TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
+                                   const TCanvasOptions& o);
 
 struct TCanvasResult {
     QImage Canvas;

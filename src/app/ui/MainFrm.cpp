@@ -237,12 +237,19 @@ void TMainFrm::RestoreDefaults() {
                         QStringLiteral("是否需要将软件所有的选项还原到最初(默认)的设置？"),
                         TMsgIcon::Information, TMsgButtons::YesNo) != TMsgResult::Yes)
         return;
+    const QString failed = QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！");
     QString backup, err;
-    if (!MoveSettingsToBackup(backup, err))
+    int errorCode = 0;
+    if (!MoveSettingsToBackup(backup, errorCode, err)) {
+        // The old file is still in place: reloading would read the old values again and
+        // call that a reset.
         FCtx.Ui.Message(this, MainCaption(),
-                        QStringLiteral("修改选项备份文件名失败，错误代码：") + err + kCrLf +
-                            QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
+                        QStringLiteral("修改选项备份文件名失败，错误代码：") + QString::number(errorCode) +
+                            kCrLf + QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
                         TMsgIcon::Error);
+        FCtx.Ui.Message(this, MainCaption(), failed, TMsgIcon::Error);
+        return;
+    }
     if (LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) && ApplyOptions()) {
         FCtx.Ui.Message(this, MainCaption(),
                         QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：") +
@@ -251,9 +258,7 @@ void TMainFrm::RestoreDefaults() {
                                            "wm.ini，然后重启软件即可！"),
                         TMsgIcon::Information);
     } else {
-        FCtx.Ui.Message(this, MainCaption(),
-                        QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
-                        TMsgIcon::Error);
+        FCtx.Ui.Message(this, MainCaption(), failed, TMsgIcon::Error);
     }
 }
 

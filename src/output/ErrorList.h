@@ -1,0 +1,23 @@
+#pragma once
+// The error list of a batch (error/errorimg.txt in the program folder): UTF-16LE with one
+// byte-order mark at its start, one CRLF-terminated line "full name|message" per failed
+// image. The first failure of a batch starts the file anew; the whole file is rewritten
+// through a temporary name at every failure, so a crash never leaves half a line.
+#include <QString>
+#include <QStringList>
+
+class TErrorList {
+  public:
+    explicit TErrorList(QString fileName) : FFileName(std::move(fileName)) {}
+    // Records one failed image. False (with err) when the file could not be written; the
+    // entry is kept and goes out with the next write.
+    bool Add(const QString& fullName, const QString& message, QString& err);
+    const QString& FileName() const { return FFileName; }
+    int Count() const { return int(FLines.size()); }
+    // The file's bytes for these lines.
+    static QByteArray Encode(const QStringList& lines);
+
+  private:
+    QString FFileName;
+    QStringList FLines;
+};

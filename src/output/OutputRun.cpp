@@ -1,0 +1,254 @@
+#include "output/OutputRun.h"
+#include "output/ErrorList.h"
+#include "output/OutputFormat.h"
+#include "output/OutputNames.h"
+#include "output/Pipeline.h"
+#include "render/DrawSurface.h"
+#include "support/FileIdentity.h"
+#include "support/ImageDecode.h"
+#include "support/SaveFile.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QThreadPool>
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+
+TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed) {
+    const TOutputOptions& o = plan.Options;
+    const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
+    TEncodedImage out;
+    out.Format = ChooseOutputFormat(source, o);
+    QByteArray app1;
+    TBaseCanvas base;
+    {
+        QByteArray data;
+        try {
+            data = ReadImageFileBytes(source);
+        } catch (const TImageDecodeError& e) {
+            throw TRenderError(e.text());
+        }
+        if (o.SaveExif && out.Format == ofJpeg) app1 = CollectApp1Segments(data);
+        base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);
+    } // the file's bytes go before the drawing starts
+    const TMarkScale scale = MarkScale(base.Factors, base.Canvas.size(), mode, o.Canvas);
+    {
+        QPainter p;
+        BeginPainter(p, base.Canvas, "处理图片");
+        TMarkRandom rng(seed);
+        DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng);
+    }
+    out.Size = base.Canvas.size();
+    out.Bytes = EncodeCanvas(base.Canvas, EncodeOptionsFor(out.Format, o), app1);
+    return out;
+}
+
+namespace {
+
+// What a worker hands back for one image.
+struct TWork {
+    TFileStamp Stamp; // the source as it was read
+    TEncodedImage Image;
+    QString Error;
+};
+
+TWork ProcessOne(const TRunPlan& plan, int index) {
+    TWork w;
+    const QString& source = plan.Files[std::size_t(index)].IFileName;
+    w.Stamp = StampOf(source);
+    try {
+        w.Image = RenderOutputImage(source, plan, plan.Seed + std::uint32_t(index));
+    } catch (const std::exception& e) {
+        w.Error = QString::fromUtf8(e.what());
+    }
+    return w;
+}
+
+// Images handed to the workers and their results, waiting to be committed in order.
+class TInFlight {
+  public:
+    void Put(int index, TWork&& w) {
+        {
+            std::lock_guard lock(FMutex);
+            FDone.emplace(index, std::move(w));
+            --FRunning;
+        }
+        FReady.notify_all();
+    }
+    void Started() {
+        std::lock_guard lock(FMutex);
+        ++FRunning;
+    }
+    // Waits for the result of `index`; false when cancelled first.
+    bool Take(int index, TWork& w, const std::atomic_bool& cancel) {
+        std::unique_lock lock(FMutex);
+        for (;;) {
+            auto it = FDone.find(index);
+            if (it != FDone.end()) {
+                w = std::move(it->second);
+                FDone.erase(it);
+                return true;
+            }
+            if (cancel.load()) return false;
+            FReady.wait_for(lock, std::chrono::milliseconds(50));
+        }
+    }
+    // Every worker that was started has finished (they read the plan and this object).
+    void WaitIdle() {
+        std::unique_lock lock(FMutex);
+        FReady.wait(lock, [this] { return FRunning == 0; });
+        FDone.clear();
+    }
+
+  private:
+    std::mutex FMutex;
+    std::condition_variable FReady;
+    std::map<int, TWork> FDone;
+    int FRunning = 0;
+};
+
+class TRunner {
+  public:
+    TRunner(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel, const TRunProgressFn& progress)
+        : FPlan(plan), FPool(pool), FCancel(cancel), FProgress(progress), FErrors(plan.ErrorListFile) {
+        FResult.NextSerial = plan.Options.RStart;
+        FProgressState.Total = int(plan.Files.size());
+    }
+
+    TRunResult Run() {
+        const int n = int(FPlan.Files.size());
+        // A few images beyond the busy workers: enough to keep them fed, few enough that
+        // memory stays bounded whatever the list's length.
+        const int window = std::max(1, FPool.maxThreadCount()) + 1;
+        int next = 0;
+        bool stopped = false;
+        for (int i = 0; i < n && !stopped; ++i) {
+            for (; next < n && next < i + window; ++next) Dispatch(next);
+            TWork w;
+            if (!FFlight.Take(i, w, FCancel)) {
+                FResult.Cancelled = true;
+                break;
+            }
+            if (FCancel.load()) {
+                FResult.Cancelled = true;
+                break;
+            }
+            stopped = !Commit(i, std::move(w));
+        }
+        FFlight.WaitIdle();
+        FResult.Completed = !FResult.Cancelled && !stopped;
+        if (FErrors.Count() > 0) FResult.ErrorListFile = FErrors.FileName();
+        return FResult;
+    }
+
+  private:
+    void Dispatch(int index) {
+        FFlight.Started();
+        FPool.start([this, index] {
+            TWork w;
+            if (!FCancel.load()) w = ProcessOne(FPlan, index);
+            FFlight.Put(index, std::move(w));
+        });
+    }
+
+    void Fail(const QString& source, const QString& message) {
+        ++FResult.Failed;
+        if (FResult.FirstError.isEmpty()) FResult.FirstError = message;
+        if (FPlan.Kind == TRunKind::Batch) {
+            QString ignored; // the run goes on whether or not the list could be written
+            FErrors.Add(source, message, ignored);
+        }
+        Report();
+    }
+
+    void Report() {
+        FProgressState.Committed = FResult.Written + FResult.Failed;
+        FProgressState.Written = FResult.Written;
+        FProgressState.Failed = FResult.Failed;
+        if (FProgress) FProgress(FProgressState);
+    }
+
+    // Places one image. False when the run must end here (a failed backup).
+    bool Commit(int index, TWork&& w) {
+        const TImgFileInfo& item = FPlan.Files[std::size_t(index)];
+        const QString& source = item.IFileName;
+        // An earlier output of this run may have replaced this source after the worker
+        // read it: draw it again from what is there now, as a one-worker run would.
+        if (w.Error.isEmpty() && StampOf(source) != w.Stamp) w = ProcessOne(FPlan, index);
+        if (!w.Error.isEmpty()) {
+            Fail(source, w.Error);
+            return true;
+        }
+        TOutputOptions o = FPlan.Options;
+        o.RStart = FResult.NextSerial;
+        if (FPlan.Kind == TRunKind::Viewer) {
+            const QString target = FPlan.WorkDir + BuildOutputName(source, w.Image.Format, o, o.RStart);
+            QString err;
+            if (!QDir().mkpath(FPlan.WorkDir) || !WriteFileAtomic(target, w.Image.Bytes, err)) {
+                Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
+                return true;
+            }
+            FResult.LastOutput = target;
+            ++FResult.Written;
+            Report();
+            return true;
+        }
+
+        if (o.BakSource) {
+            QString message;
+            if (!BackupSource(source, item.IParentPath, FPlan.Kind == TRunKind::Batch, o, message)) {
+                FResult.StopMessage = message;
+                return false;
+            }
+        }
+        const QString name = BuildOutputName(source, w.Image.Format, o, o.RStart);
+        const QString target = PlanTargetPath(source, item.IParentPath, name, o, PathExistsOnDisk);
+        const QString folder = QFileInfo(target).absolutePath();
+        if (!QDir().mkpath(folder)) {
+            Fail(source, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
+            return true;
+        }
+        // Decided before the write: afterwards the target is a new file either way.
+        const bool replacesSource = IsSameFile(target, source);
+        QString err;
+        if (!WriteFileAtomic(target, w.Image.Bytes, err)) {
+            Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
+            return true;
+        }
+        if (!o.UDRename) ++FResult.NextSerial;
+        FResult.LastOutput = target;
+        // The output takes the source's place only when it went into the source's own
+        // folder under another name; an output sent elsewhere leaves the source alone.
+        if (o.UDExportDir && !replacesSource && IsSameFile(folder, QFileInfo(source).absolutePath()) &&
+            QFileInfo::exists(source)) {
+            QFile src(source);
+            if (!src.remove()) {
+                Fail(source, QStringLiteral("已写入“%1”，但无法删除原图：%2")
+                                 .arg(QDir::toNativeSeparators(target), src.errorString()));
+                return true;
+            }
+        }
+        ++FResult.Written;
+        Report();
+        return true;
+    }
+
+    const TRunPlan& FPlan;
+    QThreadPool& FPool;
+    const std::atomic_bool& FCancel;
+    const TRunProgressFn& FProgress;
+    TErrorList FErrors;
+    TInFlight FFlight;
+    TRunResult FResult;
+    TRunProgress FProgressState;
+};
+
+} // namespace
+
+TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
+                     const TRunProgressFn& progress) {
+    TRunner runner(plan, pool, cancel, progress);
+    return runner.Run();
+}

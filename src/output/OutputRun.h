@@ -1,0 +1,65 @@
+#pragma once
+// Output runs: the batch, the single image and the viewer preview. Worker threads of the
+// pool they are given decode, draw and encode; the calling thread commits each image in
+// list order (backup, name, collision probe, serial, placing the file, deleting a source,
+// error list, progress), so any number of workers writes exactly the files one writes.
+// A run works on its own copies of the options and the template.
+#include "filelist/Imgfile.h"
+#include "output/OutputOptions.h"
+#include "store/TemplateState.h"
+#include <QByteArray>
+#include <QSize>
+#include <QString>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+class QThreadPool;
+
+enum class TRunKind { Batch, Single, Viewer };
+
+struct TRunPlan {
+    TRunKind Kind = TRunKind::Batch;
+    std::vector<TImgFileInfo> Files; // in list order, with their base folders
+    TOutputOptions Options;
+    TTemplateState State;
+    QString WorkDir;       // the working folder (viewer previews go there), trailing '/'
+    QString ErrorListFile; // a batch records its failed images here
+    std::uint32_t Seed = 0; // random placement: image i draws with a generator seeded Seed + i
+};
+
+struct TRunResult {
+    int Written = 0;
+    int Failed = 0;
+    bool Completed = false;   // went through its whole list
+    bool Cancelled = false;   // stopped by the user
+    QString StopMessage;      // a failed backup ended the run: its message
+    QString FirstError;       // the message of the first failed image
+    int NextSerial = 1;       // the serial number for the next output
+    QString LastOutput;       // the last file written (the viewer preview opens it)
+    QString ErrorListFile;    // set when an image of a batch failed
+};
+
+struct TRunProgress {
+    int Committed = 0; // images gone through, written or failed
+    int Written = 0;
+    int Failed = 0;
+    int Total = 0;
+};
+using TRunProgressFn = std::function<void(const TRunProgress&)>;
+
+// Runs the plan on the calling thread, the pool's threads doing the pictures. `cancel`
+// stops it between two images: images in flight are dropped whole. Never throws for one
+// image; its failure is in the result (and the batch's error list).
+TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
+                     const TRunProgressFn& progress = {});
+
+// One image at its output size with the template drawn, encoded in the run's format.
+struct TEncodedImage {
+    QByteArray Bytes;
+    int Format = 0;
+    QSize Size;
+};
+// Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
+TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed);

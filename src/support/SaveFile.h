@@ -1,0 +1,9 @@
+#pragma once
+// Writing a whole file so that its name never shows half of it: the bytes go to a
+// temporary file in the same folder, which replaces the old file only when complete.
+#include <QByteArray>
+#include <QString>
+
+// Writes `bytes` as `fileName` (replacing a file of that name). The folder must exist.
+// False with the system's reason in err; an old file of that name is then untouched.
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err);

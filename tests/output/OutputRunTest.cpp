@@ -1,0 +1,316 @@
+// Output runs on real folders: what is written where, what happens to the sources, the
+// error list's bytes, serial numbers across runs, and that several workers write exactly
+// what one writes.
+#include "output/ErrorList.h"
+#include "output/OutputFormat.h"
+#include "output/OutputRun.h"
+#include "support/FileIdentity.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A photo-like picture: a gradient with a shape, distinct per seed.
+void MakePhoto(const QString& path, int seed, QSize size = {64, 48}, const char* format = "JPG") {
+    QImage img(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            img.setPixel(x, y, qRgb((x * 4 + seed * 40) & 255, (y * 5) & 255, (seed * 70) & 255));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(img.save(path, format, 90)) << path.toStdString();
+}
+
+void WriteBytes(const QString& path, const QByteArray& b) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(b);
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Every file below a folder, relative, sorted.
+QStringList Tree(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+class OutputRunTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        root = dir.path() + "/";
+        src = root + "src/";
+        out = root + "out/";
+        plan.WorkDir = root + "Images/";
+        plan.ErrorListFile = root + "error/errorimg.txt";
+        plan.Options.BakSource = false;
+        plan.Options.SaveExif = false;
+        plan.Options.CQuality = 90;
+        // One text mark so the outputs differ from their sources.
+        auto f = std::make_unique<TFontInfo>();
+        f->FText = "AB";
+        f->FSize = 12;
+        f->FColor = 0x0000FF;
+        plan.State.FontInfoList.push_back(std::move(f));
+        plan.State.CurFontIndex = 0;
+        plan.State.MarkDrawMode = mdAll;
+        pool.setMaxThreadCount(1);
+    }
+    void List(std::initializer_list<const char*> names, const QString& base) {
+        plan.Files.clear();
+        for (const char* n : names) plan.Files.push_back({base + n, base});
+    }
+    void ToOtherFolder() {
+        plan.Options.UDExportDir = false;
+        plan.Options.ExportOtherDir = out;
+    }
+    TRunResult Run() { return RunOutput(plan, pool, cancel); }
+
+    QTemporaryDir dir;
+    QString root, src, out;
+    TRunPlan plan;
+    QThreadPool pool;
+    std::atomic_bool cancel{false};
+};
+
+} // namespace
+
+TEST_F(OutputRunTest, FailedImagesGoToTheErrorListOneLineEach) {
+    MakePhoto(src + "b.jpg", 2);
+    WriteBytes(src + "a.jpg", "not a picture");
+    WriteBytes(src + "c.jpg", QByteArray("\xFF\xD8\xFF", 3));
+    List({"a.jpg", "b.jpg", "c.jpg"}, src);
+    ToOtherFolder();
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(r.Failed, 2);
+    EXPECT_TRUE(r.Completed); // the list was gone through, whatever its last image did
+    EXPECT_EQ(Tree(out), QStringList{"b.jpg"});
+    const QByteArray bytes = ReadBytes(plan.ErrorListFile);
+    ASSERT_GE(bytes.size(), 2);
+    EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
+    EXPECT_EQ(bytes.count(QByteArray("\xFF\xFE", 2)), 1) << "one byte-order mark only";
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                            (bytes.size() - 2) / 2);
+    const QStringList lines = text.split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3) << text.toStdString(); // two lines and the empty tail
+    EXPECT_TRUE(lines[0].startsWith(src + "a.jpg|")) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(src + "c.jpg|")) << lines[1].toStdString();
+    EXPECT_GT(lines[0].size(), (src + "a.jpg|").size()) << "the message follows the name";
+    EXPECT_TRUE(lines[2].isEmpty());
+    EXPECT_TRUE(QFile::exists(src + "a.jpg") && QFile::exists(src + "c.jpg")) << "failed sources stay";
+}
+
+TEST_F(OutputRunTest, AFreshBatchStartsTheErrorListAnew) {
+    WriteBytes(src + "x.jpg", "bad");
+    QDir().mkpath(root + "error");
+    WriteBytes(plan.ErrorListFile, "old contents");
+    List({"x.jpg"}, src);
+    Run();
+    const QByteArray bytes = ReadBytes(plan.ErrorListFile);
+    ASSERT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE", 2)));
+    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
+                                            (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.startsWith(src + "x.jpg|")) << text.toStdString();
+    EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1);
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
+}
+
+TEST_F(OutputRunTest, SourceStaysWhenTheOutputGoesElsewhere) {
+    MakePhoto(src + "a/b/x.png", 1, {40, 30}, "PNG");
+    List({"a/b/x.png"}, src);
+    ToOtherFolder();
+    plan.Options.UDSelFormat = false;
+    plan.Options.UDFormat = 0; // JPEG
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Tree(out), QStringList{"a/b/x.jpg"}) << "sub-folders below the base folder are kept";
+    EXPECT_TRUE(QFile::exists(src + "a/b/x.png"));
+    EXPECT_EQ(QImageReader(out + "a/b/x.jpg").format(), "jpeg");
+}
+
+TEST_F(OutputRunTest, InItsOwnFolderTheOutputTakesTheSourcesPlace) {
+    // PNG written as JPEG beside it: the PNG goes once the JPEG is complete.
+    MakePhoto(src + "a/x.png", 1, {40, 30}, "PNG");
+    List({"a/x.png"}, src);
+    plan.Options.UDSelFormat = false;
+    plan.Options.UDFormat = 0;
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_EQ(Tree(src), QStringList{"a/x.jpg"});
+}
+
+TEST_F(OutputRunTest, SameNameReplacesOrNumbers) {
+    MakePhoto(src + "x.jpg", 1);
+    const QByteArray original = ReadBytes(src + "x.jpg");
+    List({"x.jpg"}, src);
+    plan.Options.OverrightExist = true;
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_EQ(Tree(src), QStringList{"x.jpg"});
+    EXPECT_NE(ReadBytes(src + "x.jpg"), original) << "replaced by the stamped picture";
+
+    plan.Options.OverrightExist = false;
+    const QByteArray once = ReadBytes(src + "x.jpg");
+    EXPECT_EQ(Run().Written, 1);
+    // x(1).jpg is written, then x.jpg, now another file in the same folder, is removed.
+    EXPECT_EQ(Tree(src), QStringList{"x(1).jpg"});
+    EXPECT_NE(ReadBytes(src + "x(1).jpg"), once);
+}
+
+TEST_F(OutputRunTest, UpperCaseExtensionIsTheSameFileNotDeleted) {
+    MakePhoto(src + "IMG.JPG", 3);
+    List({"IMG.JPG"}, src);
+    plan.Options.RExtend = 2; // lower case: IMG.jpg is another name, another file here
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_EQ(Tree(src), QStringList{"IMG.jpg"});
+}
+
+TEST_F(OutputRunTest, SerialGoesOnAcrossRunsAndOnlyForWrittenImages) {
+    MakePhoto(src + "a.jpg", 1);
+    WriteBytes(src + "b.jpg", "broken");
+    MakePhoto(src + "c.jpg", 3);
+    List({"a.jpg", "b.jpg", "c.jpg"}, src);
+    ToOtherFolder();
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "IMG_####";
+    plan.Options.RStart = 9;
+    TRunResult r = Run();
+    EXPECT_EQ(Tree(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg"}));
+    EXPECT_EQ(r.NextSerial, 11);
+    plan.Options.RStart = r.NextSerial;
+    List({"a.jpg"}, src);
+    r = Run();
+    EXPECT_EQ(Tree(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg", "IMG_0011.jpg"}));
+    EXPECT_EQ(r.NextSerial, 12);
+}
+
+TEST_F(OutputRunTest, BackupsBeforeTheOutputReplacesTheSource) {
+    MakePhoto(src + "s/x.jpg", 1);
+    const QByteArray original = ReadBytes(src + "s/x.jpg");
+    List({"s/x.jpg"}, src);
+    plan.Options.BakSource = true;
+    plan.Options.BakDir = root + "bak";
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_EQ(ReadBytes(root + "bak/s/x.jpg"), original);
+    EXPECT_EQ(Run().Written, 1);
+    EXPECT_TRUE(QFile::exists(root + "bak/s/x_bak1.jpg"));
+}
+
+TEST_F(OutputRunTest, AFailedBackupEndsTheRunWithItsMessage) {
+    MakePhoto(src + "a.jpg", 1);
+    MakePhoto(src + "b.jpg", 2);
+    WriteBytes(root + "plain", "a file where the backup folder should be");
+    List({"a.jpg", "b.jpg"}, src);
+    ToOtherFolder();
+    plan.Options.BakSource = true;
+    plan.Options.BakDir = root + "plain/bak";
+    const TRunResult r = Run();
+    EXPECT_FALSE(r.Completed);
+    EXPECT_TRUE(r.StopMessage.startsWith(QStringLiteral("备份原来文件到文件夹： "))) << r.StopMessage.toStdString();
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_TRUE(Tree(out).isEmpty());
+}
+
+TEST_F(OutputRunTest, ViewerWritesOnlyIntoTheWorkingFolder) {
+    MakePhoto(src + "x.png", 1, {30, 20}, "PNG");
+    List({"x.png"}, src);
+    plan.Kind = TRunKind::Viewer;
+    plan.Options.BakSource = true;
+    plan.Options.BakDir = root + "bak";
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "P_###";
+    plan.Options.RStart = 5;
+    const TRunResult r = Run();
+    EXPECT_EQ(r.LastOutput, plan.WorkDir + "P_005.png");
+    EXPECT_EQ(r.NextSerial, 5) << "the viewer preview does not use up a number";
+    EXPECT_EQ(Tree(src), QStringList{"x.png"});
+    EXPECT_FALSE(QDir(root + "bak").exists());
+}
+
+TEST_F(OutputRunTest, DamagedSourceFailsAndStaysWhole) {
+    MakePhoto(src + "x.jpg", 1, {200, 150});
+    QByteArray cut = ReadBytes(src + "x.jpg");
+    cut.truncate(cut.size() / 2);
+    WriteBytes(src + "x.jpg", cut);
+    List({"x.jpg"}, src);
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_EQ(ReadBytes(src + "x.jpg"), cut);
+    EXPECT_EQ(Tree(src), QStringList{"x.jpg"});
+}
+
+TEST_F(OutputRunTest, ManyWorkersWriteWhatOneWrites) {
+    for (int i = 0; i < 12; ++i) {
+        if (i == 4)
+            WriteBytes(src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), "broken");
+        else
+            MakePhoto(src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), i, {120 + i, 90});
+    }
+    plan.Files.clear();
+    for (int i = 0; i < 12; ++i) plan.Files.push_back({src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), src});
+    plan.Options.UDRename = false;
+    plan.Options.RRule = QStringLiteral("【文件原名】_##");
+    plan.Options.RStart = 1;
+    plan.Seed = 7;
+
+    auto runInto = [&](const QString& folder, int jobs) {
+        plan.Options.UDExportDir = false;
+        plan.Options.ExportOtherDir = folder;
+        plan.ErrorListFile = folder + "errors.txt";
+        pool.setMaxThreadCount(jobs);
+        return Run();
+    };
+    const TRunResult one = runInto(root + "one/", 1);
+    const TRunResult four = runInto(root + "four/", 4);
+    EXPECT_EQ(one.Written, 11);
+    EXPECT_EQ(four.Written, 11);
+    EXPECT_EQ(one.NextSerial, four.NextSerial);
+    const QStringList files = Tree(root + "one/");
+    ASSERT_EQ(files, Tree(root + "four/"));
+    for (const QString& f : files)
+        if (!f.endsWith("errors.txt")) {
+            EXPECT_EQ(ReadBytes(root + "one/" + f), ReadBytes(root + "four/" + f)) << f.toStdString();
+        }
+    // The error list names the same image; only the folder differs.
+    EXPECT_EQ(ReadBytes(root + "one/errors.txt").size(), ReadBytes(root + "four/errors.txt").size());
+}
+
+TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
+    for (int i = 0; i < 20; ++i) MakePhoto(src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), i, {400, 300});
+    plan.Files.clear();
+    for (int i = 0; i < 20; ++i) plan.Files.push_back({src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), src});
+    ToOtherFolder();
+    pool.setMaxThreadCount(2);
+    const TRunResult r = RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {
+        if (p.Committed == 3) cancel.store(true);
+    });
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.Written, 3);
+    const QStringList files = Tree(out);
+    EXPECT_EQ(files.size(), 3);
+    for (const QString& f : files) {
+        QImage img;
+        EXPECT_TRUE(img.load(out + f)) << f.toStdString();
+        EXPECT_EQ(img.size(), QSize(400, 300));
+    }
+    EXPECT_EQ(Tree(src).size(), 20) << "no source touched";
+}
+
+TEST_F(OutputRunTest, ARunUsesItsOwnCopyOfTheTemplate) {
+    TTemplateState copy = plan.State;
+    copy.FontInfoList[0]->FText = "changed";
+    EXPECT_EQ(plan.State.FontInfoList[0]->FText, "AB");
+}
