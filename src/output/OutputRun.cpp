@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QThreadPool>
 #include <chrono>
 #include <condition_variable>
@@ -204,16 +205,37 @@ class TRunner {
             }
         }
         const QString name = BuildOutputName(source, w.Image.Format, o, o.RStart);
-        const QString target = PlanTargetPath(source, item.IParentPath, name, o, PathExistsOnDisk);
+        QString target = PlanTargetPath(source, item.IParentPath, name, o, PathExistsOnDisk);
+        // An output of this run that stands in for a photo (its source replaced or
+        // deleted) is never overwritten by a later output of the same name: that would
+        // leave nothing of the earlier photo. It gets a numbered name instead.
+        TOutputOptions numbered = o;
+        numbered.OverrightExist = false;
+        if (o.OverrightExist && FStandIns.contains(QFileInfo(target).absoluteFilePath()))
+            target = PlanTargetPath(source, item.IParentPath, name, numbered, PathExistsOnDisk);
         const QString folder = QFileInfo(target).absolutePath();
         if (!QDir().mkpath(folder)) {
             Fail(source, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
             return true;
         }
         // Decided before the write: afterwards the target is a new file either way.
-        const bool replacesSource = IsSameFile(target, source);
+        bool replacesSource = IsSameFile(target, source);
         QString err;
-        if (!WriteFileAtomic(target, w.Image.Bytes, err)) {
+        bool written = false;
+        if (o.OverrightExist && !FStandIns.contains(QFileInfo(target).absoluteFilePath())) {
+            written = WriteFileAtomic(target, w.Image.Bytes, err);
+        } else {
+            // Without overwriting, a name another program takes meanwhile is left alone
+            // and the next free number is tried.
+            for (int attempt = 0; attempt < 100 && !written; ++attempt) {
+                bool taken = false;
+                written = WriteFileNoReplace(target, w.Image.Bytes, taken, err);
+                if (!taken) break;
+                target = PlanTargetPath(source, item.IParentPath, name, numbered, PathExistsOnDisk);
+                replacesSource = false;
+            }
+        }
+        if (!written) {
             Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
             return true;
         }
@@ -221,8 +243,9 @@ class TRunner {
         FResult.LastOutput = target;
         // The output takes the source's place only when it went into the source's own
         // folder under another name; an output sent elsewhere leaves the source alone.
-        if (o.UDExportDir && !replacesSource && IsSameFile(folder, QFileInfo(source).absolutePath()) &&
-            QFileInfo::exists(source)) {
+        const bool takesPlace =
+            o.UDExportDir && !replacesSource && IsSameFile(folder, QFileInfo(source).absolutePath());
+        if (takesPlace && QFileInfo::exists(source)) {
             QFile src(source);
             if (!src.remove()) {
                 Fail(source, QStringLiteral("已写入“%1”，但无法删除原图：%2")
@@ -230,6 +253,7 @@ class TRunner {
                 return true;
             }
         }
+        if (takesPlace || replacesSource) FStandIns.insert(QFileInfo(target).absoluteFilePath());
         ++FResult.Written;
         Report();
         return true;
@@ -241,6 +265,7 @@ class TRunner {
     const TRunProgressFn& FProgress;
     TErrorList FErrors;
     TInFlight FFlight;
+    QSet<QString> FStandIns; // outputs of this run that took a photo's place
     TRunResult FResult;
     TRunProgress FProgressState;
 };

@@ -1,5 +1,10 @@
 #include "support/SaveFile.h"
+#include "support/FileOps.h"
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 
 bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err) {
     err.clear();
@@ -18,4 +23,27 @@ bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& 
         return false;
     }
     return true;
+}
+
+bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& taken, QString& err) {
+    err.clear();
+    taken = false;
+    const QFileInfo target(fileName);
+    QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".XXXXXX"));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush()) {
+        err = temp.errorString();
+        return false;
+    }
+    temp.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
+                        QFileDevice::ReadOther);
+    temp.close();
+    int code = 0;
+    if (MoveFileNoReplace(temp.fileName(), fileName, code)) {
+        temp.setAutoRemove(false);
+        return true;
+    }
+    taken = code == EEXIST;
+    err = QString::fromLocal8Bit(std::strerror(code));
+    return false;
 }

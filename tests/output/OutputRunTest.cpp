@@ -314,3 +314,33 @@ TEST_F(OutputRunTest, ARunUsesItsOwnCopyOfTheTemplate) {
     copy.FontInfoList[0]->FText = "changed";
     EXPECT_EQ(plan.State.FontInfoList[0]->FText, "AB");
 }
+
+TEST_F(OutputRunTest, OneFixedNameInTheSourcesFolderKeepsEveryPhoto) {
+    // Every output gets the name "fixed.jpg" and replaces its source: overwriting the
+    // previous output would leave only the last photo of the folder.
+    MakePhoto(src + "a.jpg", 1);
+    MakePhoto(src + "b.jpg", 2);
+    MakePhoto(src + "c.jpg", 3);
+    List({"a.jpg", "b.jpg", "c.jpg"}, src);
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "fixed";
+    plan.Options.OverrightExist = true;
+    EXPECT_EQ(Run().Written, 3);
+    EXPECT_EQ(Tree(src), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
+}
+
+TEST_F(OutputRunTest, OneFixedNameElsewhereReplacesThePreviousOutput) {
+    MakePhoto(src + "a.jpg", 1);
+    MakePhoto(src + "b.jpg", 2);
+    List({"a.jpg", "b.jpg"}, src);
+    ToOtherFolder();
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "fixed";
+    plan.Options.OverrightExist = true;
+    EXPECT_EQ(Run().Written, 2);
+    EXPECT_EQ(Tree(out), QStringList{"fixed.jpg"});
+    plan.Options.OverrightExist = false;
+    EXPECT_EQ(Run().Written, 2);
+    EXPECT_EQ(Tree(out), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
+    EXPECT_EQ(Tree(src).size(), 2);
+}
