@@ -1,5 +1,6 @@
 #include "output/GifWriter.h"
 #include "render/DrawSurface.h"
+#include <algorithm>
 #include <gif_lib.h>
 #include <libimagequant.h>
 #include <memory>
@@ -12,6 +13,9 @@ struct TLiqAttrFree {
 };
 struct TLiqImageFree {
     void operator()(liq_image* i) const { liq_image_destroy(i); }
+};
+struct TLiqHistogramFree {
+    void operator()(liq_histogram* h) const { liq_histogram_destroy(h); }
 };
 struct TLiqResultFree {
     void operator()(liq_result* r) const { liq_result_destroy(r); }
@@ -35,15 +39,27 @@ QString GifError(int code) {
 }
 
 // The quantiser reads the canvas a row at a time, so no RGBA copy of the whole picture
-// is made. It may call this from several threads; it only reads.
+// is made; `Step` > 1 shows it every Step-th pixel of every Step-th row. It may call this
+// from several threads; it only reads.
+struct TRowSource {
+    const QImage* Image = nullptr;
+    int Step = 1;
+};
+
 void ReadRow(liq_color out[], int row, int width, void* user) {
-    const auto* image = static_cast<const QImage*>(user);
-    const auto* line = reinterpret_cast<const QRgb*>(image->constScanLine(row));
-    for (int x = 0; x < width; ++x)
-        out[x] =
-            liq_color{static_cast<unsigned char>(qRed(line[x])), static_cast<unsigned char>(qGreen(line[x])),
-                      static_cast<unsigned char>(qBlue(line[x])), 255};
+    const auto* source = static_cast<const TRowSource*>(user);
+    const auto* line = reinterpret_cast<const QRgb*>(source->Image->constScanLine(row * source->Step));
+    for (int x = 0; x < width; ++x) {
+        const QRgb c = line[x * source->Step];
+        out[x] = liq_color{static_cast<unsigned char>(qRed(c)), static_cast<unsigned char>(qGreen(c)),
+                           static_cast<unsigned char>(qBlue(c)), 255};
+    }
 }
+
+// The palette is chosen from about this many pixels: choosing it costs far more per pixel
+// than dithering onto it, and a sample of a million points of a photo gives the same
+// colours as all twelve million.
+constexpr qint64 kPaletteSamplePixels = 1024 * 1024;
 
 struct TSink {
     QByteArray* Out = nullptr;
@@ -71,11 +87,22 @@ QByteArray EncodeGif(const QImage& rgb32) {
     std::unique_ptr<liq_attr, TLiqAttrFree> attr(liq_attr_create());
     if (!attr) Fail(QStringLiteral("内存不足"));
     liq_set_max_colors(attr.get(), 256);
+    TRowSource whole{&rgb32, 1};
     std::unique_ptr<liq_image, TLiqImageFree> image(
-        liq_image_create_custom(attr.get(), ReadRow, const_cast<QImage*>(&rgb32), w, h, 0));
+        liq_image_create_custom(attr.get(), ReadRow, &whole, w, h, 0));
     if (!image) Fail(QStringLiteral("无法建立调色板"));
+
+    TRowSource sample{&rgb32, 1};
+    while (qint64(w / (sample.Step + 1)) * (h / (sample.Step + 1)) >= kPaletteSamplePixels)
+        ++sample.Step;
+    std::unique_ptr<liq_histogram, TLiqHistogramFree> histogram(liq_histogram_create(attr.get()));
+    std::unique_ptr<liq_image, TLiqImageFree> sampled(liq_image_create_custom(
+        attr.get(), ReadRow, &sample, std::max(1, w / sample.Step), std::max(1, h / sample.Step), 0));
+    if (!histogram || !sampled ||
+        liq_histogram_add_image(histogram.get(), attr.get(), sampled.get()) != LIQ_OK)
+        Fail(QStringLiteral("无法建立调色板"));
     liq_result* rawResult = nullptr;
-    if (liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK || !rawResult)
+    if (liq_histogram_quantize(histogram.get(), attr.get(), &rawResult) != LIQ_OK || !rawResult)
         Fail(QStringLiteral("无法建立调色板"));
     std::unique_ptr<liq_result, TLiqResultFree> result(rawResult);
     liq_set_dithering_level(result.get(), 1.0f);
