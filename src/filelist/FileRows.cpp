@@ -7,7 +7,6 @@
 #include "store/SqlExec.h"
 #include "support/TextUtil.h"
 
-#include <QDirIterator>
 #include <QFileInfo>
 #include <QHash>
 #include <QSqlError>
@@ -160,40 +159,6 @@ class TRowAdder {
     std::optional<QHash<QString, TKnown>> FKnown;
 };
 
-// The recursive part of ScanFolderToRows.
-class TRowScan {
-  public:
-    TRowScan(TRowAdder& adder, const QString& patterns, bool inclSubDir, QString& err)
-        : FAdder(adder), FMatcher(QStringList{patterns}), FInclSubDir(inclSubDir), FErr(err) {}
-
-    bool Scan(const QString& folder, const QString& base, int depth) {
-        if (!CheckFolderReadable(folder, FErr)) return false;
-        if (!FGuard.FirstVisit(folder)) return true;
-        const QString subBase = depth == 0 ? folder : base;
-        const QString fileBase = base.isEmpty() ? folder : base;
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            const QFileInfo entry = it.nextFileInfo();
-            const QString full = JoinPath(folder, entry.fileName());
-            if (entry.isDir()) {
-                if (FInclSubDir && !Scan(full, subBase, depth + 1)) return false;
-                continue;
-            }
-            if (!entry.isFile() || !FMatcher.Matches(entry.fileName())) continue;
-            FAdder.Add(full, fileBase, FErr, true);
-            if (!FErr.isEmpty()) return false;
-        }
-        return true;
-    }
-
-  private:
-    TRowAdder& FAdder;
-    TExtMatcher FMatcher;
-    bool FInclSubDir;
-    QString& FErr;
-    TFolderGuard FGuard;
-};
-
 struct TFileRow {
     qint32 Id = 0;
     QString Path;
@@ -253,13 +218,25 @@ qint32 AddFileRow(const QSqlDatabase& db, const QString& path, const QString& ba
 }
 
 bool ScanFolderToRows(const QSqlDatabase& db, const QString& folder, const QString& basePath,
-                      const QString& patterns, int depth, bool inclSubDir, QString& err) {
+                      const QString& patterns, int depth, bool inclSubDir, QString& err, QStringList* skipped,
+                      const TFolderLister& lister) {
     err.clear();
     TRowAdder adder(db);
     if (!adder.Prepare(err) || !adder.LoadKnownPaths(err)) return false;
     TWriteBatch batch(db, TWriteBatch::KeepDone);
-    TRowScan scan(adder, patterns, inclSubDir, err);
-    const bool ok = scan.Scan(folder, basePath, depth);
+    const TExtMatcher matcher(QStringList{patterns});
+    TFolderWalker walker(inclSubDir, {}, lister);
+    const bool ok = walker.Walk(
+        folder, basePath, depth,
+        [&](const QString& name, const QString& full, const QString& base) {
+            if (!matcher.Matches(name)) return TVisit::Go;
+            adder.Add(full, base, err, true);
+            return err.isEmpty() ? TVisit::Go : TVisit::Fail;
+        },
+        err);
+    if (skipped)
+        for (const QString& s : walker.Skipped())
+            if (!skipped->contains(s)) skipped->append(s);
     return batch.Finish(ok, err);
 }
 
@@ -297,6 +274,40 @@ bool UncheckAll(const QSqlDatabase& db, QString& err, bool wholeList, qint32 fol
     err.clear();
     if (wholeList) return RunSql(db, QStringLiteral("UPDATE file SET IsSel = 0"), {}, err);
     return RunSql(db, QStringLiteral("UPDATE fileext SET IsSel = 0 WHERE fid = ?"), {folderId}, err);
+}
+
+bool SetRowMarks(const QSqlDatabase& db, QString& err, TMarkTable table, const QList<qint32>& ids,
+                 TMarkChange how) {
+    err.clear();
+    if (ids.isEmpty()) return true;
+    // Well below the engine's limit on bound values in one statement.
+    constexpr qsizetype kChunk = 500;
+    const QString name = table == TMarkTable::File ? QStringLiteral("file") : QStringLiteral("fileext");
+    const QString value = how == TMarkChange::On ? QStringLiteral("-1")
+                          : how == TMarkChange::Off
+                              ? QStringLiteral("0")
+                              : QStringLiteral("CASE WHEN IsSel <> 0 THEN 0 ELSE -1 END");
+    auto statement = [&](qsizetype n) {
+        QString marks(n * 2 - 1, u',');
+        for (qsizetype i = 0; i < n; ++i)
+            marks[i * 2] = u'?';
+        return QStringLiteral("UPDATE %1 SET IsSel = %2 WHERE ID IN (%3)").arg(name, value, marks);
+    };
+    TWriteBatch batch(db, TWriteBatch::UndoAll);
+    QSqlQuery q(db);
+    qsizetype prepared = 0;
+    bool ok = true;
+    for (qsizetype at = 0; ok && at < ids.size(); at += kChunk) {
+        const qsizetype n = qMin(kChunk, ids.size() - at);
+        if (n != prepared) {
+            ok = Prepare(q, statement(n), err);
+            prepared = n;
+        }
+        for (qsizetype i = 0; ok && i < n; ++i)
+            q.bindValue(int(i), ids[at + i]);
+        ok = ok && Run(q, err);
+    }
+    return batch.Finish(ok, err);
 }
 
 qint32 GetMaxFileId(const QSqlDatabase& db, QString& err) {

@@ -4,10 +4,14 @@
 #include "filelist/Imgfile.h"
 #include "filelist/TrailingChar.h"
 
+#include <QCollator>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QLocale>
+#include <algorithm>
 #include <exception>
+#include <numeric>
 
 QString JoinPath(const QString& folder, const QString& name) {
     if (folder.endsWith(u'/')) return folder + name;
@@ -36,6 +40,76 @@ bool CheckFolderReadable(const QString& folder, QString& err) {
     return true;
 }
 
+bool ListFolderOnDisk(const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
+    entries.clear();
+    if (!CheckFolderReadable(folder, err)) return false;
+    // System entries are listed too (hidden and system files count); what is neither a
+    // folder nor a plain file (broken links, pipes, sockets) is left for the caller to pass.
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (it.hasNext()) {
+        const QFileInfo entry = it.nextFileInfo();
+        entries.push_back(TFolderEntry{entry.fileName(), entry.isDir(), entry.isFile()});
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- name order
+
+TNameOrder::TNameOrder() {
+    QLocale locale;
+    // The "C" locale compares code units and knows no numbers; the program speaks Chinese.
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::Chinese, QLocale::China);
+    FCollator = std::make_unique<QCollator>(locale);
+    FCollator->setNumericMode(true);
+}
+
+TNameOrder::~TNameOrder() = default;
+
+namespace {
+
+// Sorts `n` items whose names `nameOf` gives. Each name's key is made once: comparing keys
+// costs far less than comparing names through the collator again and again.
+template <typename NameOf> std::vector<size_t> NameOrder(const QCollator& collator, size_t n, NameOf nameOf) {
+    std::vector<size_t> order(n);
+    std::iota(order.begin(), order.end(), size_t{0});
+    if (n < 2) return order;
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(n);
+    for (size_t i = 0; i < n; ++i)
+        keys.push_back(collator.sortKey(nameOf(i)));
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int c = keys[a].compare(keys[b]);
+        // Names the collator holds equal ("img01", "img1") still get one fixed order.
+        return c != 0 ? c < 0 : nameOf(a) < nameOf(b);
+    });
+    return order;
+}
+
+} // namespace
+
+void TNameOrder::Sort(std::vector<TFolderEntry>& entries) const {
+    const std::vector<size_t> order =
+        NameOrder(*FCollator, entries.size(), [&](size_t i) -> const QString& { return entries[i].Name; });
+    std::vector<TFolderEntry> sorted;
+    sorted.reserve(entries.size());
+    for (size_t i : order)
+        sorted.push_back(std::move(entries[i]));
+    entries = std::move(sorted);
+}
+
+void TNameOrder::Sort(QStringList& names) const {
+    const std::vector<size_t> order =
+        NameOrder(*FCollator, static_cast<size_t>(names.size()),
+                  [&](size_t i) -> const QString& { return names[qsizetype(i)]; });
+    QStringList sorted;
+    sorted.reserve(names.size());
+    for (size_t i : order)
+        sorted.append(names[qsizetype(i)]);
+    names = std::move(sorted);
+}
+
+// ---------------------------------------------------------------- folder walk
+
 bool TFolderGuard::FirstVisit(const QString& folder) {
     QString real = QFileInfo(folder).canonicalFilePath();
     if (real.isEmpty()) real = folder;
@@ -44,76 +118,84 @@ bool TFolderGuard::FirstVisit(const QString& folder) {
     return true;
 }
 
-namespace {
+TFolderWalker::TFolderWalker(bool inclSubDir, const QStringList& excludes, TFolderLister lister)
+    : FInclSubDir(inclSubDir), FLister(std::move(lister)) {
+    if (!FLister) FLister = ListFolderOnDisk;
+    FExcludes.reserve(excludes.size());
+    for (const QString& e : excludes)
+        FExcludes.append(AsciiLower(StripTrailingChar(e, u'/')));
+}
 
-// One enumeration walk: the rules, the running totals and the folders seen so far.
-class TWalk {
-  public:
-    TWalk(std::vector<TImgFileInfo>& target, QString& err, int& count, int& remaining,
-          const TWalkRules& rules)
-        : FTarget(target), FErr(err), FCount(count), FRemaining(remaining), FRules(rules),
-          FMatcher(rules.Patterns) {
-        FExcludes.reserve(rules.Excludes.size());
-        for (const QString& e : rules.Excludes)
-            FExcludes.append(AsciiLower(StripTrailingChar(e, u'/')));
-    }
+bool TFolderWalker::IsExcluded(const QString& sub) const {
+    if (FExcludes.isEmpty()) return false;
+    return FExcludes.contains(AsciiLower(sub));
+}
 
-    bool Walk(const QString& folder, const QString& base, int depth) {
-        if (!CheckFolderReadable(folder, FErr)) return false;
-        if (!FGuard.FirstVisit(folder)) return true;
-        const QString subBase = depth == 0 ? folder : base;
-        const QString fileBase = base.isEmpty() ? folder : base;
-        // System entries are listed too (hidden and system files count); what is neither
-        // a folder nor a plain file (broken links, pipes, sockets) is passed over below.
-        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        while (it.hasNext()) {
-            if (Limited() && FRemaining <= 0) return true;
-            const QFileInfo entry = it.nextFileInfo();
-            const QString name = entry.fileName();
-            if (entry.isDir()) {
-                if (!FRules.InclSubDir) continue;
-                const QString sub = JoinPath(folder, name);
-                if (IsExcluded(sub)) continue;
-                if (!Walk(sub, subBase, depth + 1)) return false;
-                continue;
-            }
-            if (!entry.isFile() || !FMatcher.Matches(name)) continue;
-            if (FRules.CountOnly) {
-                ++FCount;
-                continue;
-            }
-            FTarget.push_back(TImgFileInfo{JoinPath(folder, name), fileBase});
-            if (!FRules.All) --FRemaining;
+bool TFolderWalker::Walk(const QString& folder, const QString& base, int depth, const TOnFile& onFile,
+                         QString& err) {
+    return WalkOne(folder, base, depth, true, onFile, err) != TVisit::Fail;
+}
+
+TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int depth, bool top,
+                              const TOnFile& onFile, QString& err) {
+    std::vector<TFolderEntry> entries;
+    QString listErr;
+    if (!FLister(folder, entries, listErr)) {
+        if (top) {
+            err = listErr;
+            return TVisit::Fail;
         }
-        return true;
+        // Below the chosen folder one unreadable folder must not cost all the others.
+        if (!FSkipped.contains(folder)) FSkipped.append(folder);
+        return TVisit::Go;
     }
-
-  private:
-    bool Limited() const { return !FRules.CountOnly && !FRules.All; }
-    bool IsExcluded(const QString& sub) const {
-        if (FExcludes.isEmpty()) return false;
-        return FExcludes.contains(AsciiLower(sub));
+    if (!FGuard.FirstVisit(folder)) return TVisit::Go;
+    FOrder.Sort(entries);
+    const QString subBase = depth == 0 ? folder : base;
+    const QString fileBase = base.isEmpty() ? folder : base;
+    for (const TFolderEntry& entry : entries) {
+        const QString full = JoinPath(folder, entry.Name);
+        if (entry.IsDir) {
+            if (!FInclSubDir || IsExcluded(full)) continue;
+            const TVisit v = WalkOne(full, subBase, depth + 1, false, onFile, err);
+            if (v != TVisit::Go) return v;
+            continue;
+        }
+        if (!entry.IsFile) continue;
+        const TVisit v = onFile(entry.Name, full, fileBase);
+        if (v != TVisit::Go) return v;
     }
-
-    std::vector<TImgFileInfo>& FTarget;
-    QString& FErr;
-    int& FCount;
-    int& FRemaining;
-    const TWalkRules& FRules;
-    TExtMatcher FMatcher;
-    QStringList FExcludes;
-    TFolderGuard FGuard;
-};
-
-} // namespace
+    return TVisit::Go;
+}
 
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
-                int depth, QString& err, int& count, int& remaining, const TWalkRules& rules) {
+                int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
+                QStringList* skipped) {
+    const bool limited = !rules.CountOnly && !rules.All;
+    bool ok = false;
     try {
-        TWalk walk(target, err, count, remaining, rules);
-        return walk.Walk(folder, baseFolder, depth);
+        const TExtMatcher matcher(rules.Patterns);
+        TFolderWalker walker(rules.InclSubDir, rules.Excludes, rules.Lister);
+        ok = walker.Walk(
+            folder, baseFolder, depth,
+            [&](const QString& name, const QString& full, const QString& base) {
+                if (!matcher.Matches(name)) return TVisit::Go;
+                if (rules.CountOnly) {
+                    ++count;
+                    return TVisit::Go;
+                }
+                if (limited && remaining <= 0) return TVisit::Stop;
+                target.push_back(TImgFileInfo{full, base});
+                if (!rules.All) --remaining;
+                return limited && remaining <= 0 ? TVisit::Stop : TVisit::Go;
+            },
+            err);
+        if (skipped)
+            for (const QString& s : walker.Skipped())
+                if (!skipped->contains(s)) skipped->append(s);
     } catch (const std::exception& e) {
         err = QString::fromLocal8Bit(e.what());
         return false;
     }
+    return ok;
 }

@@ -4,8 +4,11 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <memory>
 #include <vector>
 
+class QCollator;
 struct TImgFileInfo;
 
 // `folder` + '/' + `name`, without doubling a '/' that the folder already ends with.
@@ -15,6 +18,38 @@ QString JoinPath(const QString& folder, const QString& name);
 // listed. Listing a folder that cannot be read yields nothing at all, so this has to be
 // asked first or an unreadable folder would pass for an empty one.
 bool CheckFolderReadable(const QString& folder, QString& err);
+
+// One entry of a folder listing ("." and ".." are never listed).
+struct TFolderEntry {
+    QString Name;
+    bool IsDir = false;  // a folder, or a link to one
+    bool IsFile = false; // a plain file, or a link to one
+};
+
+// Lists one folder, hidden and system entries included, in any order. False with a
+// readable message when the folder cannot be listed.
+using TFolderLister =
+    std::function<bool(const QString& folder, std::vector<TFolderEntry>& entries, QString& err)>;
+
+// The lister of the disk.
+bool ListFolderOnDisk(const QString& folder, std::vector<TFolderEntry>& entries, QString& err);
+
+// Puts names in the order a file manager shows them: by the user's language (Chinese
+// when the system names none), ignoring case first, and runs of digits by their value,
+// so "img2" comes before "img10". One sorter is meant to serve a whole walk.
+class TNameOrder {
+  public:
+    TNameOrder();
+    ~TNameOrder();
+    TNameOrder(const TNameOrder&) = delete;
+    TNameOrder& operator=(const TNameOrder&) = delete;
+
+    void Sort(std::vector<TFolderEntry>& entries) const;
+    void Sort(QStringList& names) const;
+
+  private:
+    std::unique_ptr<QCollator> FCollator;
+};
 
 // Remembers the real folders a walk has entered, so that symbolic links leading back into
 // a walked folder (or twice to the same one) never send the walk round again.
@@ -27,6 +62,43 @@ class TFolderGuard {
     QSet<QString> FSeen;
 };
 
+// What a visit to one file asks of the walk.
+enum class TVisit { Go, Stop, Fail };
+
+// The walk both the enumeration and the row scan use: the entries of each folder in name
+// order, a sub-folder walked in place of its entry. The folder a walk starts from must be
+// listable; a sub-folder that cannot be listed (a disk's lost+found, one that went away
+// meanwhile) is passed over and remembered, so one such folder never costs the rest.
+class TFolderWalker {
+  public:
+    // Receives the file's name, its full name and the base folder it belongs to.
+    using TOnFile = std::function<TVisit(const QString& name, const QString& full, const QString& base)>;
+
+    // `lister` empty: the disk. `excludes`: sub-folders never entered (compared ignoring
+    // case); the starting folder is walked whatever they say.
+    TFolderWalker(bool inclSubDir, const QStringList& excludes, TFolderLister lister = {});
+
+    // Walks `folder`; files get `base` as their base folder, or the walked folder when it
+    // is empty, and sub-folders the depth-0 folder. False (with `err`) when the starting
+    // folder cannot be listed or a visit failed; a Stop ends the walk with success.
+    bool Walk(const QString& folder, const QString& base, int depth, const TOnFile& onFile, QString& err);
+
+    // The sub-folders passed over because they could not be listed, in the order met.
+    const QStringList& Skipped() const { return FSkipped; }
+
+  private:
+    TVisit WalkOne(const QString& folder, const QString& base, int depth, bool top, const TOnFile& onFile,
+                   QString& err);
+    bool IsExcluded(const QString& sub) const;
+
+    bool FInclSubDir;
+    QStringList FExcludes;
+    TFolderLister FLister;
+    TNameOrder FOrder;
+    TFolderGuard FGuard;
+    QStringList FSkipped;
+};
+
 // What a walk takes and how it counts.
 struct TWalkRules {
     bool CountOnly = false; // count the matches, gather nothing
@@ -34,12 +106,13 @@ struct TWalkRules {
     bool InclSubDir = true;
     QStringList Patterns; // a file must match one of them
     QStringList Excludes; // sub-folders never entered (compared ignoring case)
+    TFolderLister Lister; // empty: the disk
 };
 
-// Walks `folder` in the order the file system lists it. Each matching file is counted
-// (CountOnly) or appended to `target` with `baseFolder` as its base (the walked folder
-// when `baseFolder` is empty), spending one of `remaining` unless All. Sub-folders are
-// walked in place of their entry with the depth-0 folder as their base. Stops with
-// success when the budget is spent; a folder that cannot be read fails the whole walk.
+// Walks `folder` with TFolderWalker. Each matching file is counted (CountOnly) or
+// appended to `target` with `baseFolder` as its base (the walked folder when `baseFolder`
+// is empty), spending one of `remaining` unless All. Stops with success when the budget is
+// spent. Sub-folders that could not be listed are appended to `skipped` when given.
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
-                int depth, QString& err, int& count, int& remaining, const TWalkRules& rules);
+                int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
+                QStringList* skipped = nullptr);

@@ -83,10 +83,11 @@ bool TImgFileList::GetFileListFromDir(const QString& folder, bool inclSubDir, bo
                                       QString& err) {
     err.clear();
     Clear(false);
+    FSkippedFolders.clear();
     int count = 0;
     int remaining = dspNum;
-    const TWalkRules rules{false, all, inclSubDir, FExtList, FExcludePathList};
-    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules);
+    const TWalkRules rules{false, all, inclSubDir, FExtList, FExcludePathList, FLister};
+    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules, &FSkippedFolders);
 }
 
 namespace {
@@ -107,8 +108,14 @@ QString FolderText(const QString& path) {
 
 bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly,
                                      int dspNum, int& total, QString& err) {
+    return Enumerate(db, inclSubDir, all, countOnly, dspNum, total, err) == TEnumResult::Done;
+}
+
+TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool inclSubDir, bool all,
+                                                  bool countOnly, int dspNum, int& total, QString& err) {
     err.clear();
     total = 0;
+    FSkippedFolders.clear();
     if (!countOnly) Clear(false);
     const QString head = countOnly ? QStringLiteral("计算当前选择的图片数量时失败，原因：")
                                    : QStringLiteral("加载图片列表时失败，原因：");
@@ -121,7 +128,7 @@ bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bo
         q.setForwardOnly(true);
         if (!q.exec(QStringLiteral("SELECT ID, path, ppath, type FROM file WHERE IsSel <> 0 ORDER BY ID"))) {
             err = head + EngineMessage(q.lastError());
-            return false;
+            return TEnumResult::StoreFailed;
         }
         while (q.next())
             rows.push_back(TListRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
@@ -130,10 +137,11 @@ bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bo
 
     const bool limited = !countOnly && !all;
     int remaining = dspNum;
+    TEnumResult result = TEnumResult::Done;
     for (const TListRow& row : rows) {
         // Once the budget is spent no later row contributes, and none is even looked at:
         // a vanished folder further down must not fail a list that is already complete.
-        if (limited && remaining <= 0) return true;
+        if (limited && remaining <= 0) return TEnumResult::Done;
         if (!row.IsFolder) {
             if (countOnly) {
                 ++total;
@@ -143,24 +151,28 @@ bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bo
             AddFile(row.Path, row.PPath);
             continue;
         }
-        if (!GetFolderExts(db, row.Id, FExtList, err)) {
-            err = head + err;
-            return false;
+        QString rowErr;
+        if (!GetFolderExts(db, row.Id, FExtList, rowErr)) {
+            err = head + rowErr;
+            return TEnumResult::StoreFailed;
         }
         // Nothing can match without a marked pattern; a vanished folder then costs nothing.
         if (FExtList.isEmpty()) continue;
-        const TWalkRules rules{countOnly, all, inclSubDir, FExtList, FExcludePathList};
-        if (!WalkFolder(FolderText(row.Path), FolderText(row.PPath), FFileList, 0, err, total, remaining,
-                        rules)) {
-            err = head + err;
-            return false;
-        }
+        const TWalkRules rules{countOnly, all, inclSubDir, FExtList, FExcludePathList, FLister};
+        if (WalkFolder(FolderText(row.Path), FolderText(row.PPath), FFileList, 0, rowErr, total, remaining,
+                       rules, &FSkippedFolders))
+            continue;
+        // A count tells how many images remain: a folder that went away counts nothing,
+        // the others still count. The first failure is the one reported.
+        if (result == TEnumResult::Done) err = head + rowErr;
+        result = TEnumResult::FolderFailed;
+        if (!countOnly) return result;
     }
-    return true;
+    return result;
 }
 
 int TImgFileList::GetFileCountFromDB(const QSqlDatabase& db, bool inclSubDir, QString& err) {
     int total = 0;
-    GetFileListFromDB(db, inclSubDir, false, true, 0, total, err);
+    if (Enumerate(db, inclSubDir, false, true, 0, total, err) == TEnumResult::StoreFailed) return -1;
     return total;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // The ordered images of one run, of the preview strip or of the extension changer, taken
 // from the stored file list or from one folder on disk. Plain data, no threads, no signals.
+#include "filelist/FolderWalk.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -60,18 +62,34 @@ class TImgFileList {
 
     // The images of the marked rows of the stored list, in row order: file rows as they
     // stand, folder rows walked with their marked patterns. `dspNum` is one budget for the
-    // whole list unless `all`. With `countOnly` nothing is gathered and `total` receives the
-    // number of images.
+    // whole list unless `all`. A listed folder that cannot be read fails the list (what was
+    // gathered before stays). With `countOnly` nothing is gathered and `total` receives the
+    // number of images; an unreadable listed folder then counts nothing and is named in
+    // `err`, and the rows after it are counted all the same.
     bool GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly, int dspNum,
                            int& total, QString& err);
-    // The number of images the stored list holds now.
+    // The number of images the stored list holds now, as GetFileListFromDB counts them:
+    // with `err` set, listed folders that could not be read count nothing. -1 when the
+    // list itself could not be read.
     int GetFileCountFromDB(const QSqlDatabase& db, bool inclSubDir, QString& err);
 
+    // The sub-folders below a walked folder that the last enumeration or count passed over
+    // because they could not be listed, each once, in the order met.
+    const QStringList& SkippedFolders() const { return FSkippedFolders; }
+    // Replaces the disk's folder listing (empty: the disk again), for walks that must meet
+    // folders that fail.
+    void SetFolderLister(TFolderLister lister) { FLister = std::move(lister); }
+
   private:
+    enum class TEnumResult { Done, FolderFailed, StoreFailed };
+    TEnumResult Enumerate(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly, int dspNum,
+                          int& total, QString& err);
     const TImgFileInfo* Current() const;
 
     std::vector<TImgFileInfo> FFileList;
     QStringList FExcludePathList;
     QStringList FExtList;
     int FIndex = -1;
+    QStringList FSkippedFolders;
+    TFolderLister FLister;
 };

@@ -5,6 +5,7 @@
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
 
+#include <QDir>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -168,6 +169,59 @@ TEST_F(EnumerationDbTest, AVanishedFolderRowFailsButKeepsWhatCameBefore) {
     EXPECT_EQ(Names(FList), QStringList{file});
 }
 
+// The count says how many images are left: a listed folder that went away counts nothing
+// and is reported, and the rows after it count all the same.
+TEST_F(EnumerationDbTest, ACountGoesOnPastAVanishedFolderRow) {
+    AddFile(FTree.File("before.jpg"), FTree.Path(""));
+    const QString gone = FTree.Folder("gone");
+    FTree.Files("gone", "g", ".jpg", 6);
+    AddFolder(gone);
+    const QString after = FTree.Folder("after");
+    FTree.Files("after/deep", "a", ".jpg", 3);
+    AddFolder(after);
+    AddFile(FTree.File("last.jpg"), FTree.Path(""));
+    EXPECT_EQ(FList.GetFileCountFromDB(Db(), true, FErr), 11);
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    EXPECT_EQ(FList.GetFileCountFromDB(Db(), true, FErr), 5);
+    EXPECT_TRUE(FErr.startsWith(QStringLiteral("计算当前选择的图片数量时失败，原因：")))
+        << FErr.toStdString();
+    EXPECT_TRUE(FErr.contains(gone)) << FErr.toStdString();
+
+    // Building the list still stops there, as a run must not go on without it.
+    EXPECT_FALSE(Enumerate(true, true, 0));
+    EXPECT_EQ(Names(FList), QStringList{FTree.Path("before.jpg")});
+}
+
+// A listed data disk holds a folder only the super-user may read (lost+found): that one
+// is passed over, everything around it still counts, and it is named once.
+TEST_F(EnumerationDbTest, AnUnreadableFolderBelowAListedFolderIsPassedOver) {
+    const QString disk = FTree.Folder("disk");
+    const QString a = FTree.File("disk/a/1.jpg");
+    FTree.File("disk/lost+found/x.jpg");
+    const QString z = FTree.File("disk/z/2.jpg");
+    AddFolder(disk);
+    const QString loose = FTree.File("loose.jpg");
+    AddFile(loose, FTree.Path(""));
+    const QString locked = FTree.Path("disk/lost+found");
+    FList.SetFolderLister([&](const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
+        if (folder != locked) return ListFolderOnDisk(folder, entries, err);
+        err = QStringLiteral("权限不够");
+        return false;
+    });
+
+    ASSERT_TRUE(Enumerate(true, true, 0)) << FErr.toStdString();
+    EXPECT_EQ(Names(FList), (QStringList{a, z, loose}));
+    EXPECT_EQ(FList.SkippedFolders(), QStringList{locked});
+
+    EXPECT_EQ(FList.GetFileCountFromDB(Db(), true, FErr), 3);
+    EXPECT_TRUE(FErr.isEmpty()) << FErr.toStdString();
+    EXPECT_EQ(FList.SkippedFolders(), QStringList{locked});
+
+    ASSERT_TRUE(Enumerate(false, true, 0)); // without sub-folders it is never met
+    EXPECT_TRUE(FList.SkippedFolders().isEmpty());
+}
+
 TEST_F(EnumerationDbTest, LoopingLinksInAListedFolderEndTheWalk) {
     const QString folder = FTree.Folder("root");
     const QString a = FTree.File("root/a.jpg");
@@ -185,6 +239,7 @@ TEST_F(EnumerationDbTest, AMissingTableIsReported) {
     EXPECT_FALSE(Enumerate(true, false, 5));
     EXPECT_TRUE(FErr.startsWith(QStringLiteral("加载图片列表时失败，原因："))) << FErr.toStdString();
     EXPECT_GT(FErr.size(), QStringLiteral("加载图片列表时失败，原因：").size());
+    EXPECT_EQ(FList.GetFileCountFromDB(Db(), true, FErr), -1) << "no count at all, not a count of 0";
 }
 
 } // namespace

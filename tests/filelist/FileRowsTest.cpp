@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace {
@@ -92,6 +93,91 @@ TEST_F(FileRowsTest, ScanningTakesTheChosenFolderAsBaseAtEveryDepth) {
     EXPECT_EQ(Count("file"), 4);
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM file WHERE IsSel = -1").value(0).value(0), 4);
 }
+
+// Rows come in the order a file manager shows the names, so the grid does too; a
+// sub-folder that cannot be listed is passed over and named.
+TEST_F(FileRowsTest, ScanningAddsRowsInNameOrderAndPassesOverUnreadableFolders) {
+    for (const char* rel :
+         {"p10.jpg", "p9.jpg", "b/p1.jpg", "locked/p.jpg", "c/p12.jpg", "c/p2.jpg", "a.jpg"})
+        FTree.File(QString::fromLatin1(rel));
+    const QString locked = FTree.Path("locked");
+    const TFolderLister lister = [&](const QString& folder, std::vector<TFolderEntry>& entries,
+                                     QString& err) {
+        if (folder != locked) return ListFolderOnDisk(folder, entries, err);
+        err = QStringLiteral("权限不够");
+        return false;
+    };
+    QStringList skipped;
+    ASSERT_TRUE(ScanFolderToRows(Db(), FTree.Root(), QString(), "*.jpg", 0, true, FErr, &skipped, lister))
+        << FErr.toStdString();
+    QStringList order;
+    for (const QVariantList& r : Rows("SELECT path FROM file ORDER BY ID"))
+        order << r[0].toString().mid(FTree.Root().size() + 1);
+    EXPECT_EQ(order, (QStringList{"a.jpg", "b/p1.jpg", "c/p2.jpg", "c/p12.jpg", "p9.jpg", "p10.jpg"}));
+    EXPECT_EQ(skipped, QStringList{locked});
+}
+
+struct MarkCase {
+    const char* Name;
+    TMarkChange How;
+    bool (*MarkedAfter)(bool before); // a given row's mark afterwards
+};
+
+void PrintTo(const MarkCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class RowMarksTest : public StoreFixture, public ::testing::WithParamInterface<MarkCase> {};
+
+// More IDs than one statement takes, so the change runs in several parts: each given row
+// changes, no other row does.
+TEST_P(RowMarksTest, ChangesTheGivenRowsOnly) {
+    constexpr int kRows = 1201, kGiven = 1100;
+    {
+        ASSERT_TRUE(Db().transaction());
+        QSqlQuery q(Db());
+        ASSERT_TRUE(q.prepare("INSERT INTO file(ID, path, ppath, type, IsSel) VALUES(?, ?, '', 0, ?)"));
+        for (int id = 1; id <= kRows; ++id) {
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("/p/%1.jpg").arg(id));
+            q.addBindValue(id % 2 ? -1 : 0); // odd rows marked
+            ASSERT_TRUE(q.exec());
+        }
+        ASSERT_TRUE(Db().commit());
+    }
+    QList<qint32> ids;
+    for (int id = kGiven; id >= 1; --id) // any order
+        ids << id;
+    QString err;
+    ASSERT_TRUE(SetRowMarks(Db(), err, TMarkTable::File, ids, GetParam().How)) << err.toStdString();
+    for (const QVariantList& r : Rows("SELECT ID, IsSel FROM file ORDER BY ID")) {
+        const int id = r[0].toInt();
+        const bool before = id % 2 != 0;
+        const int expected = (id <= kGiven ? GetParam().MarkedAfter(before) : before) ? -1 : 0;
+        ASSERT_EQ(r[1].toInt(), expected) << "row " << id;
+    }
+
+    // The patterns of a folder row take the same change.
+    const qint32 folder = AddFileRow(Db(), "/some/folder", "/some/folder", err, true, false);
+    ASSERT_GT(folder, 0) << err.toStdString();
+    const QList<QVariantList> exts = Rows("SELECT ID FROM fileext WHERE fid = ? ORDER BY ID", {folder});
+    ASSERT_EQ(exts.size(), 6);
+    Exec("UPDATE fileext SET IsSel = 0 WHERE ID = ?", {exts[0][0]});
+    ASSERT_TRUE(SetRowMarks(Db(), err, TMarkTable::FileExt, {exts[0][0].toInt(), exts[1][0].toInt()},
+                            GetParam().How));
+    const QList<QVariantList> after = Rows("SELECT IsSel FROM fileext WHERE fid = ? ORDER BY ID", {folder});
+    EXPECT_EQ(after[0][0].toInt() != 0, GetParam().MarkedAfter(false));
+    EXPECT_EQ(after[1][0].toInt() != 0, GetParam().MarkedAfter(true));
+    EXPECT_EQ(after[2][0].toInt(), -1);
+    EXPECT_EQ(Count("file"), kRows + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, RowMarksTest,
+                         ::testing::Values(MarkCase{"On", TMarkChange::On, [](bool) { return true; }},
+                                           MarkCase{"Off", TMarkChange::Off, [](bool) { return false; }},
+                                           MarkCase{"Invert", TMarkChange::Invert,
+                                                    [](bool b) { return !b; }}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(FileRowsTest, ScanningAFolderThatCannotBeReadFails) {
     EXPECT_FALSE(ScanFolderToRows(Db(), FTree.Path("nope"), QString(), "*.jpg", 0, true, FErr));

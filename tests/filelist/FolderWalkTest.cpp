@@ -1,10 +1,12 @@
 // Walking one folder on disk: sub-folders, the display budget, exclusions, symbolic
-// links and folders that cannot be walked.
+// links, folders that cannot be walked, and the order of the names.
 #include "filelist/FolderWalk.h"
 #include "TreeFixture.h"
 #include "filelist/Imgfile.h"
 
+#include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QSet>
 #include <functional>
 #include <gtest/gtest.h>
@@ -152,20 +154,137 @@ TEST_F(FolderWalkTest, FoldersThatCannotBeWalkedFailWithTheirName) {
     EXPECT_FALSE(FErr.isEmpty());
 }
 
-TEST_F(FolderWalkTest, UnreadableSubFolderFailsTheWalk) {
-    FTree.File("a.jpg");
+TEST_F(FolderWalkTest, UnreadableSubFolderIsPassedOverAndNamed) {
+    const QString a = FTree.File("a.jpg");
     const QString locked = FTree.Folder("locked");
     FTree.File("locked/b.jpg");
+    const QString z = FTree.File("z/c.jpg"); // met after the locked folder
     ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
     // The super-user reads every folder, so then the walk runs as an ordinary user.
     const auto rwx = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
-    QFile::setPermissions(FTree.Root(), rwx | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    const auto other = QFileDevice::ReadOther | QFileDevice::ExeOther;
+    QFile::setPermissions(FTree.Root(), rwx | other);
+    QFile::setPermissions(FTree.Path("z"), rwx | other);
     const int result = RunAsOrdinaryUser([&] {
         const bool ok = FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr);
-        return !ok && FErr.contains(locked) ? 0 : 1;
+        return ok && FErr.isEmpty() && NamesOf(FList) == QSet<QString>{a, z} &&
+                       FList.SkippedFolders() == QStringList{locked}
+                   ? 0
+                   : 1;
     });
     QFile::setPermissions(locked, rwx);
-    EXPECT_EQ(result, 0) << FErr.toStdString();
+    EXPECT_EQ(result, 0);
 }
+
+// A folder that goes away between being listed and being entered, as happens to any
+// walk over a disk in use. The walk then meets a real missing folder, also as the
+// super-user.
+TEST_F(FolderWalkTest, SubFolderGoneDuringTheWalkIsPassedOverOnce) {
+    const QString a = FTree.File("a/x.jpg");
+    FTree.File("b/y.jpg");
+    FTree.File("b/deeper/w.jpg");
+    const QString c = FTree.File("c/z.jpg");
+    const QString top = FTree.File("d.jpg");
+    FList.SetFolderLister([&](const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
+        const bool ok = ListFolderOnDisk(folder, entries, err);
+        if (folder == FTree.Root()) QDir(FTree.Path("b")).removeRecursively();
+        return ok;
+    });
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr)) << FErr.toStdString();
+    EXPECT_TRUE(FErr.isEmpty());
+    EXPECT_EQ(NamesOf(FList), (QSet<QString>{a, c, top}));
+    EXPECT_EQ(FList.SkippedFolders(), QStringList{FTree.Path("b")});
+
+    // The walk starts afresh: nothing is passed over now, and nothing is remembered.
+    FList.SetFolderLister({});
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr));
+    EXPECT_TRUE(FList.SkippedFolders().isEmpty());
+
+    // The folder a walk starts from stays an error, whoever lists it.
+    FList.SetFolderLister([](const QString&, std::vector<TFolderEntry>&, QString& err) {
+        err = QStringLiteral("拒绝访问");
+        return false;
+    });
+    EXPECT_FALSE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr));
+    EXPECT_EQ(FErr, QStringLiteral("拒绝访问"));
+}
+
+// Names as a file manager shows them, files and sub-folders alike; a sub-folder's files
+// stand in its place.
+TEST_F(FolderWalkTest, EntriesComeInNameOrderWithDigitsByValue) {
+    for (const char* rel : {"img10.jpg", "img2.jpg", "img1.jpg", "Img3.png", "b.jpg", "img5/y10.jpg",
+                            "img5/y9.jpg", "img5/x.jpg", "A/k.jpg"})
+        FTree.File(QString::fromLatin1(rel));
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr)) << FErr.toStdString();
+    QStringList got;
+    for (const TImgFileInfo& f : FList.Files())
+        got << f.IFileName.mid(FTree.Root().size() + 1);
+    EXPECT_EQ(got, (QStringList{"A/k.jpg", "b.jpg", "img1.jpg", "img2.jpg", "Img3.png", "img5/x.jpg",
+                                "img5/y9.jpg", "img5/y10.jpg", "img10.jpg"}));
+
+    // The display budget takes the first names, not whatever the disk lists first.
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, false, 4, FErr));
+    EXPECT_EQ(FList.GetFileCount(), 4);
+    EXPECT_EQ(FList.Files().back().IFileName, FTree.Path("img2.jpg"));
+}
+
+struct OrderCase {
+    const char* Name;
+    QLocale::Language Language; // the user's language; C stands for none named
+    QStringList Given;
+    QStringList Expected;
+};
+
+void PrintTo(const OrderCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class NameOrderTest : public ::testing::TestWithParam<OrderCase> {
+  protected:
+    void SetUp() override { FSaved = QLocale(); }
+    void TearDown() override { QLocale::setDefault(FSaved); }
+    QLocale FSaved;
+};
+
+TEST_P(NameOrderTest, SortsAsAFileManagerShows) {
+    const OrderCase& c = GetParam();
+    QLocale::setDefault(c.Language == QLocale::C ? QLocale::c() : QLocale(c.Language));
+    const TNameOrder order;
+    QStringList names = c.Given;
+    order.Sort(names);
+    EXPECT_EQ(names, c.Expected);
+    // The order never depends on the order given.
+    QStringList reversed(c.Given.rbegin(), c.Given.rend());
+    order.Sort(reversed);
+    EXPECT_EQ(reversed, c.Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NameOrderTest,
+    ::testing::Values(
+        OrderCase{"DigitsByValue",
+                  QLocale::C,
+                  {"img10.jpg", "img2.jpg", "img1.jpg", "img100.jpg"},
+                  {"img1.jpg", "img2.jpg", "img10.jpg", "img100.jpg"}},
+        OrderCase{"LeadingZerosByValue",
+                  QLocale::C,
+                  {"p010.jpg", "p9.jpg", "p0011.jpg"},
+                  {"p9.jpg", "p010.jpg", "p0011.jpg"}},
+        OrderCase{
+            "EqualValuesStillOneOrder", QLocale::C, {"img1.jpg", "img01.jpg"}, {"img01.jpg", "img1.jpg"}},
+        OrderCase{"CaseComesSecond", QLocale::C, {"b.jpg", "C.jpg", "A.jpg"}, {"A.jpg", "b.jpg", "C.jpg"}},
+        OrderCase{"ChineseByPinyin",
+                  QLocale::Chinese,
+                  {"上海.jpg", "北京.jpg", "安徽.jpg"},
+                  {"安徽.jpg", "北京.jpg", "上海.jpg"}},
+        OrderCase{"ChineseWhenNoLanguageIsNamed",
+                  QLocale::C,
+                  {"上海.jpg", "北京.jpg", "安徽.jpg"},
+                  {"安徽.jpg", "北京.jpg", "上海.jpg"}},
+        OrderCase{"EnglishDigitsByValue",
+                  QLocale::English,
+                  {"Scan 12.png", "scan 3.png", "Scan 2.png"},
+                  {"Scan 2.png", "scan 3.png", "Scan 12.png"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 } // namespace
