@@ -28,7 +28,9 @@ constexpr int kRefused = 2;
 
 // Ctrl+C stops the run between two images; nothing half-written stays behind.
 std::atomic_bool gCancel{false};
-extern "C" void OnInterrupt(int) { gCancel.store(true); }
+extern "C" void OnInterrupt(int) {
+    gCancel.store(true);
+}
 
 struct TOpenStore {
     TDm dm;
@@ -110,8 +112,8 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("NAME"));
     const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
-    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")}, QString(),
-                                          QStringLiteral("DIR"));
+    const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
+                                          QString(), QStringLiteral("DIR"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     parser.addOptions({templateOption, jobsOption, helpOption});
     if (stamp) parser.addOption(outputOption);
@@ -146,7 +148,8 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
             return kRefused;
         }
     } else if (!a.Paths.isEmpty()) {
-        err << QStringLiteral("batch 不接受文件参数（处理的是文件列表）；给出文件请用 quillmark stamp。") << "\n\n"
+        err << QStringLiteral("batch 不接受文件参数（处理的是文件列表）；给出文件请用 quillmark stamp。")
+            << "\n\n"
             << usage;
         return kRefused;
     }
@@ -164,8 +167,10 @@ bool GatherPaths(const QStringList& paths, const TOptions& o, const QStringList&
             all.push_back({fi.absoluteFilePath(), fi.absolutePath() + u'/'});
         } else if (fi.isDir()) {
             TImgFileList walk;
-            for (const QString& x : excludes) walk.AddExclude(x);
-            for (const QString& pat : patterns) walk.AddExt(pat.trimmed());
+            for (const QString& x : excludes)
+                walk.AddExclude(x);
+            for (const QString& pat : patterns)
+                walk.AddExt(pat.trimmed());
             if (!walk.GetFileListFromDir(fi.absoluteFilePath(), o.InclSubDir, true, 0, err)) return false;
             all.insert(all.end(), walk.Files().begin(), walk.Files().end());
         } else {
@@ -228,7 +233,8 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         if (stamp) {
             ok = GatherPaths(a.Paths, options, excludes, list, message);
         } else {
-            for (const QString& x : excludes) list.AddExclude(x);
+            for (const QString& x : excludes)
+                list.AddExclude(x);
             int total = 0;
             ok = list.GetFileListFromDB(store.dm.Connection(), options.InclSubDir, options.UDAddRange, false,
                                         options.UDDspNum, total, message);

@@ -5,7 +5,8 @@
 
 QByteArray TErrorList::Encode(const QStringList& lines) {
     QString text;
-    for (const QString& l : lines) text += l + QStringLiteral("\r\n");
+    for (const QString& l : lines)
+        text += l + QStringLiteral("\r\n");
     QByteArray bytes("\xFF\xFE", 2);
     bytes.reserve(2 + text.size() * 2);
     for (const QChar c : text) {

@@ -112,7 +112,8 @@ class TInFlight {
 
 class TRunner {
   public:
-    TRunner(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel, const TRunProgressFn& progress)
+    TRunner(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
+            const TRunProgressFn& progress)
         : FPlan(plan), FPool(pool), FCancel(cancel), FProgress(progress), FErrors(plan.ErrorListFile) {
         FResult.NextSerial = plan.Options.RStart;
         FProgressState.Total = int(plan.Files.size());
@@ -126,7 +127,8 @@ class TRunner {
         int next = 0;
         bool stopped = false;
         for (int i = 0; i < n && !stopped; ++i) {
-            for (; next < n && next < i + window; ++next) Dispatch(next);
+            for (; next < n && next < i + window; ++next)
+                Dispatch(next);
             TWork w;
             if (!FFlight.Take(i, w, FCancel)) {
                 FResult.Cancelled = true;

@@ -24,21 +24,21 @@ struct TRunPlan {
     std::vector<TImgFileInfo> Files; // in list order, with their base folders
     TOutputOptions Options;
     TTemplateState State;
-    QString WorkDir;       // the working folder (viewer previews go there), trailing '/'
-    QString ErrorListFile; // a batch records its failed images here
+    QString WorkDir;        // the working folder (viewer previews go there), trailing '/'
+    QString ErrorListFile;  // a batch records its failed images here
     std::uint32_t Seed = 0; // random placement: image i draws with a generator seeded Seed + i
 };
 
 struct TRunResult {
     int Written = 0;
     int Failed = 0;
-    bool Completed = false;   // went through its whole list
-    bool Cancelled = false;   // stopped by the user
-    QString StopMessage;      // a failed backup ended the run: its message
-    QString FirstError;       // the message of the first failed image
-    int NextSerial = 1;       // the serial number for the next output
-    QString LastOutput;       // the last file written (the viewer preview opens it)
-    QString ErrorListFile;    // set when an image of a batch failed
+    bool Completed = false; // went through its whole list
+    bool Cancelled = false; // stopped by the user
+    QString StopMessage;    // a failed backup ended the run: its message
+    QString FirstError;     // the message of the first failed image
+    int NextSerial = 1;     // the serial number for the next output
+    QString LastOutput;     // the last file written (the viewer preview opens it)
+    QString ErrorListFile;  // set when an image of a batch failed
 };
 
 struct TRunProgress {

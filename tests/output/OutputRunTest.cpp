@@ -1,9 +1,9 @@
 // Output runs on real folders: what is written where, what happens to the sources, the
 // error list's bytes, serial numbers across runs, and that several workers write exactly
 // what one writes.
+#include "output/OutputRun.h"
 #include "output/ErrorList.h"
 #include "output/OutputFormat.h"
-#include "output/OutputRun.h"
 #include "support/FileIdentity.h"
 #include <QDir>
 #include <QDirIterator>
@@ -43,7 +43,8 @@ QByteArray ReadBytes(const QString& path) {
 QStringList Tree(const QString& root) {
     QStringList out;
     QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) out << QDir(root).relativeFilePath(it.next());
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
     out.sort();
     return out;
 }
@@ -71,7 +72,8 @@ class OutputRunTest : public ::testing::Test {
     }
     void List(std::initializer_list<const char*> names, const QString& base) {
         plan.Files.clear();
-        for (const char* n : names) plan.Files.push_back({base + n, base});
+        for (const char* n : names)
+            plan.Files.push_back({base + n, base});
     }
     void ToOtherFolder() {
         plan.Options.UDExportDir = false;
@@ -103,8 +105,8 @@ TEST_F(OutputRunTest, FailedImagesGoToTheErrorListOneLineEach) {
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
     EXPECT_EQ(bytes.count(QByteArray("\xFF\xFE", 2)), 1) << "one byte-order mark only";
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     const QStringList lines = text.split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 3) << text.toStdString(); // two lines and the empty tail
     EXPECT_TRUE(lines[0].startsWith(src + "a.jpg|")) << lines[0].toStdString();
@@ -122,8 +124,8 @@ TEST_F(OutputRunTest, AFreshBatchStartsTheErrorListAnew) {
     Run();
     const QByteArray bytes = ReadBytes(plan.ErrorListFile);
     ASSERT_TRUE(bytes.startsWith(QByteArray("\xFF\xFE", 2)));
-    const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2),
-                                            (bytes.size() - 2) / 2);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     EXPECT_TRUE(text.startsWith(src + "x.jpg|")) << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("\r\n")), 1);
     EXPECT_TRUE(text.endsWith(QStringLiteral("\r\n")));
@@ -218,7 +220,8 @@ TEST_F(OutputRunTest, AFailedBackupEndsTheRunWithItsMessage) {
     plan.Options.BakDir = root + "plain/bak";
     const TRunResult r = Run();
     EXPECT_FALSE(r.Completed);
-    EXPECT_TRUE(r.StopMessage.startsWith(QStringLiteral("备份原来文件到文件夹： "))) << r.StopMessage.toStdString();
+    EXPECT_TRUE(r.StopMessage.startsWith(QStringLiteral("备份原来文件到文件夹： ")))
+        << r.StopMessage.toStdString();
     EXPECT_EQ(r.Written, 0);
     EXPECT_TRUE(Tree(out).isEmpty());
 }
@@ -259,7 +262,8 @@ TEST_F(OutputRunTest, ManyWorkersWriteWhatOneWrites) {
             MakePhoto(src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), i, {120 + i, 90});
     }
     plan.Files.clear();
-    for (int i = 0; i < 12; ++i) plan.Files.push_back({src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), src});
+    for (int i = 0; i < 12; ++i)
+        plan.Files.push_back({src + QString("p%1.jpg").arg(i, 2, 10, QChar('0')), src});
     plan.Options.UDRename = false;
     plan.Options.RRule = QStringLiteral("【文件原名】_##");
     plan.Options.RStart = 1;
@@ -288,9 +292,11 @@ TEST_F(OutputRunTest, ManyWorkersWriteWhatOneWrites) {
 }
 
 TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
-    for (int i = 0; i < 20; ++i) MakePhoto(src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), i, {400, 300});
+    for (int i = 0; i < 20; ++i)
+        MakePhoto(src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), i, {400, 300});
     plan.Files.clear();
-    for (int i = 0; i < 20; ++i) plan.Files.push_back({src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), src});
+    for (int i = 0; i < 20; ++i)
+        plan.Files.push_back({src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), src});
     ToOtherFolder();
     pool.setMaxThreadCount(2);
     const TRunResult r = RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {

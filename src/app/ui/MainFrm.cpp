@@ -10,6 +10,8 @@
 #include "editor/ui/TemplatePage.h"
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
+#include "output/ui/RunController.h"
+#include "support/ui/SpinEdit.h"
 #include "render/ui/PreviewPresenter.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
@@ -24,6 +26,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -117,12 +120,26 @@ void TMainFrm::BuildBottomBar() {
     cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));
     cxProgressBar1->setRange(0, 1);
     cxProgressBar1->setValue(0);
-    for (auto* b : {btnPreview, btnSimpleAdd, btnBatchAdd}) {
-        b->setEnabled(false); // the runs join with the output pipeline
-        l->addWidget(b);
-    }
+    for (auto* b : {btnPreview, btnSimpleAdd, btnBatchAdd}) l->addWidget(b);
     l->addWidget(cxProgressBar1, 1);
     centralWidget()->layout()->addWidget(bar);
+
+    TRunController::THooks hooks;
+    hooks.CollectOptions = [this] { CollectOptions(); };
+    hooks.ShowProblem = [this](TRunCheckPage page, const QString& focus) {
+        PageControl->setCurrentIndex(page == TRunCheckPage::Files ? piFiles : piOptions);
+        for (QLineEdit* w : {OptionsPage->edtUserSuffix, OptionsPage->edtExportOtherDir, OptionsPage->edtBakDir,
+                             OptionsPage->edtRRule})
+            if (w->objectName() == focus) w->setFocus();
+    };
+    hooks.RefreshFileList = [this] { FilePage->RefreshList(); };
+    hooks.RemoveAllFiles = [this] { FilePage->RemoveAll(); };
+    hooks.SetSerial = [this](int serial) {
+        OptionsPage->SEdtRStart->setValue(serial);
+        FCtx.Options.RStart = serial;
+    };
+    hooks.CloseWindow = [this] { close(); };
+    Runs = new TRunController(FCtx, btnPreview, btnSimpleAdd, btnBatchAdd, cxProgressBar1, std::move(hooks), this);
 
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("dxStatusBar1"));

@@ -19,6 +19,7 @@ class TFilePage;
 class TOptionsPage;
 class TOtherPage;
 class TPreviewPresenter;
+class TRunController;
 class TTemplatePage;
 class TUiServices;
 
@@ -64,6 +65,7 @@ class TMainFrm : public QMainWindow {
     TOptionsPage* OptionsPage;
     TOtherPage* OtherPage;
     TPreviewPresenter* FPreview;
+    TRunController* Runs; // the run commands of the bottom bar and the file list
 
     QPushButton *btnPreview, *btnSimpleAdd, *btnBatchAdd;
     QProgressBar* cxProgressBar1;

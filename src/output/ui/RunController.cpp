@@ -1,0 +1,282 @@
+#include "output/ui/RunController.h"
+
+#include "app/RunOptions.h"
+#include "store/ClearFolder.h"
+#include "store/DataMod.h"
+#include "support/AppPaths.h"
+#include "support/ui/UiServices.h"
+#include "support/ui/WindowContext.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QUrl>
+#include <random>
+
+namespace {
+const QString kBatchFailed = QStringLiteral("批量添加水印失败，原因: ");
+const QString kStopCaption = QStringLiteral("停止添加水印");
+} // namespace
+
+TRunController::TRunController(TWindowContext& ctx, QPushButton* preview, QPushButton* single,
+                               QPushButton* batch, QProgressBar* progress, THooks hooks, QObject* parent)
+    : QObject(parent), FCtx(ctx), FPreview(preview), FSingle(single), FBatch(batch), FProgress(progress),
+      FHooks(std::move(hooks)), FBatchCaption(batch->text()) {
+    FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    connect(FBatch, &QPushButton::clicked, this, &TRunController::BatchClicked);
+    connect(FSingle, &QPushButton::clicked, this, &TRunController::SingleClicked);
+    connect(FPreview, &QPushButton::clicked, this, &TRunController::PreviewClicked);
+    SetRunButtons(true);
+}
+
+TRunController::~TRunController() {
+    // The window is going: stop the run and let its thread end before anything it
+    // reports to is destroyed.
+    if (FThread) {
+        FCancel.store(true);
+        FThread->wait();
+        delete FThread;
+        FThread = nullptr;
+    }
+}
+
+void TRunController::SetJobs(int jobs) {
+    FPool.setMaxThreadCount(std::max(1, jobs));
+}
+
+void TRunController::SetRunButtons(bool on) {
+    for (QPushButton* b : {FPreview, FSingle, FBatch})
+        b->setEnabled(on);
+}
+
+void TRunController::ShowInfo(const QString& text) {
+    FCtx.Ui.Message(FCtx.Window, FCtx.Caption, text, TMsgIcon::Information);
+}
+
+void TRunController::OpenFolder(const QString& folder) {
+    FCtx.Ui.OpenUrl(QUrl::fromLocalFile(folder));
+}
+
+QString TRunController::CurrentImage() const {
+    const QString f = FCtx.CurrentList.GetCurFullFN();
+    if (!f.isEmpty() || FCtx.CurrentList.GetFileCount() == 0) return f;
+    return FCtx.CurrentList.Files().front().IFileName;
+}
+
+bool TRunController::ValidateRunOptions() {
+    if (FHooks.CollectOptions) FHooks.CollectOptions();
+    const auto problem =
+        CheckRunOptions(FCtx.CurrentList.GetFileCount() == 0, OutputOptionsFrom(FCtx.Options));
+    if (!problem) return true;
+    ShowInfo(problem->Message);
+    if (FHooks.ShowProblem) FHooks.ShowProblem(problem->Page, problem->FocusControl);
+    return false;
+}
+
+TRunPlan TRunController::MakePlan(TRunKind kind) const {
+    TRunPlan plan;
+    plan.Kind = kind;
+    plan.Options = OutputOptionsFrom(FCtx.Options);
+    plan.State = FCtx.State; // a copy: edits made while the run goes change the preview only
+    plan.WorkDir = FCtx.FTmpFilePath;
+    plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
+    plan.Seed = std::random_device{}();
+    return plan;
+}
+
+void TRunController::BatchClicked() {
+    if (FThread) {
+        if (FKind == TRunKind::Batch) Stop();
+        return;
+    }
+    RunBatch();
+}
+
+void TRunController::SingleClicked() {
+    if (FThread) return;
+    if (FCtx.CurrentList.GetFileCount() == 0) {
+        ShowInfo(QStringLiteral("请先添加(勾选)图片文件再添加水印！"));
+        if (FHooks.ShowProblem) FHooks.ShowProblem(TRunCheckPage::Files, QString());
+        return;
+    }
+    const QString image = CurrentImage();
+    RunSingle(image, QFileInfo(image).absolutePath() + u'/');
+}
+
+void TRunController::PreviewClicked() {
+    if (FThread || FCtx.CurrentList.GetFileCount() == 0) return;
+    const QString image = CurrentImage();
+    RunViewerPreview(image, QFileInfo(image).absolutePath() + u'/');
+}
+
+void TRunController::RunBatch() {
+    if (FThread || !ValidateRunOptions()) return;
+    TRunPlan plan = MakePlan(TRunKind::Batch);
+    TImgFileList list;
+    list.AddExclude(FCtx.FTmpFilePath);
+    if (plan.Options.BakSource) {
+        QString root = plan.Options.BakDir;
+        if (!root.endsWith(u'/')) root += u'/';
+        QDir().mkpath(root);
+        // Earlier backups are never stamped.
+        list.AddExclude(root.chopped(1));
+    }
+    int total = 0;
+    QString err;
+    bool ok = false;
+    try {
+        ok = list.GetFileListFromDB(FCtx.Dm.Connection(), FCtx.Options.InclSubDir, FCtx.Options.UDAddRange,
+                                    false, FCtx.Options.UDDspNum, total, err);
+    } catch (const std::exception& e) {
+        err = QString::fromUtf8(e.what());
+    }
+    if (!ok) {
+        if (!err.isEmpty()) ShowInfo(kBatchFailed + err);
+        return;
+    }
+    plan.Files = list.Files();
+    const QString lastBase = plan.Files.empty() ? QString() : plan.Files.back().IParentPath;
+    Start(std::move(plan), lastBase);
+}
+
+void TRunController::RunSingle(const QString& image, const QString& baseFolder) {
+    if (FThread || !ValidateRunOptions()) return;
+    TRunPlan plan = MakePlan(TRunKind::Single);
+    plan.Files = {TImgFileInfo{image, baseFolder}};
+    Start(std::move(plan), baseFolder);
+}
+
+void TRunController::RunViewerPreview(const QString& image, const QString& baseFolder) {
+    if (FThread) return;
+    if (FHooks.CollectOptions) FHooks.CollectOptions();
+    TRunPlan plan = MakePlan(TRunKind::Viewer);
+    plan.Files = {TImgFileInfo{image, baseFolder}};
+    Start(std::move(plan), baseFolder);
+}
+
+void TRunController::Stop() {
+    FCancel.store(true);
+    FBatch->setEnabled(false); // until the images in flight are done
+}
+
+void TRunController::Start(TRunPlan plan, const QString& lastBase) {
+    FKind = plan.Kind;
+    FRunOptions = plan.Options;
+    FLastBase = lastBase;
+    FCancel.store(false);
+    SetRunButtons(false);
+    QString ignored;
+    ClearFolder(FCtx.FTmpFilePath, true, ignored); // only the newest run's files stay there
+
+    const int n = int(plan.Files.size());
+    if (FKind == TRunKind::Batch) {
+        FProgress->setRange(0, std::max(1, n));
+        FProgress->setValue(std::min(1, n));
+        FBatch->setText(kStopCaption);
+        FBatch->setEnabled(true);
+    }
+    auto result = std::make_shared<TRunResult>();
+    FResult = result;
+    const bool batch = FKind == TRunKind::Batch;
+    FThread = QThread::create([this, plan = std::move(plan), result, batch] {
+        QElapsedTimer shown;
+        shown.start();
+        auto progress = [&](const TRunProgress& p) {
+            if (!batch) return;
+            // About ten updates a second, and always the last one.
+            if (shown.elapsed() < 100 && p.Committed < p.Total) return;
+            shown.restart();
+            const int value = std::min(p.Total, 1 + p.Written);
+            QMetaObject::invokeMethod(
+                this, [this, value] { FProgress->setValue(value); }, Qt::QueuedConnection);
+        };
+        *result = RunOutput(plan, FPool, FCancel, progress);
+    });
+    connect(FThread, &QThread::finished, this, &TRunController::Finished);
+    FThread->start();
+}
+
+void TRunController::Finished() {
+    if (!FThread) return;
+    FThread->wait();
+    delete FThread;
+    FThread = nullptr;
+    const TRunResult r = *FResult;
+    FResult.reset();
+    if (FKind == TRunKind::Batch) {
+        FBatch->setText(FBatchCaption);
+        FProgress->setValue(0);
+    }
+    // The serial number goes on from where this run left it.
+    if (FKind != TRunKind::Viewer && r.NextSerial != FRunOptions.RStart && FHooks.SetSerial)
+        FHooks.SetSerial(std::min(r.NextSerial, 99999));
+    switch (FKind) {
+    case TRunKind::Batch:
+        AfterBatch(r);
+        break;
+    case TRunKind::Single:
+        AfterSingle(r);
+        break;
+    case TRunKind::Viewer:
+        AfterViewer(r);
+        break;
+    }
+    SetRunButtons(true);
+    emit RunFinished();
+}
+
+void TRunController::AfterBatch(const TRunResult& r) {
+    if (!r.StopMessage.isEmpty()) {
+        ShowInfo(r.StopMessage);
+        return;
+    }
+    if (!r.Completed) return; // stopped by the user
+    if (FCtx.Options.RemoveList) {
+        if (FHooks.RemoveAllFiles) FHooks.RemoveAllFiles();
+    } else if (FHooks.RefreshFileList) {
+        FHooks.RefreshFileList();
+    }
+    const QString folder = GetOutputDir(FLastBase, FRunOptions);
+    if (FCtx.Options.OpenOutput) {
+        OpenFolder(folder);
+    } else if (FCtx.Ui.Message(
+                   FCtx.Window, FCtx.Caption,
+                   QStringLiteral("批量添加水印成功(加水印报错图片已经存放在软件目录下的Error文件夹)，"
+                                  "打开查看图片文件夹？"),
+                   TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes) {
+        OpenFolder(folder);
+    }
+    if (FCtx.Options.CloseProgram && FHooks.CloseWindow) FHooks.CloseWindow();
+}
+
+void TRunController::AfterSingle(const TRunResult& r) {
+    if (!r.StopMessage.isEmpty()) {
+        ShowInfo(r.StopMessage);
+        return;
+    }
+    if (r.Failed > 0) {
+        ShowInfo(kBatchFailed + r.FirstError);
+        return;
+    }
+    if (FHooks.RefreshFileList) FHooks.RefreshFileList();
+    const QString folder = GetOutputDir(FLastBase, FRunOptions);
+    if (FCtx.Options.OpenOutput) {
+        OpenFolder(folder);
+    } else if (FCtx.Ui.Message(FCtx.Window, FCtx.Caption,
+                               QStringLiteral("当前图片添加水印成功，是否打开查看图片文件夹？"),
+                               TMsgIcon::Question, TMsgButtons::YesNo) == TMsgResult::Yes) {
+        OpenFolder(folder);
+    }
+}
+
+void TRunController::AfterViewer(const TRunResult& r) {
+    if (r.Failed > 0 || r.LastOutput.isEmpty()) {
+        ShowInfo(QStringLiteral("预览图片失败，原因: ") + r.FirstError);
+        return;
+    }
+    FCtx.FTmpFileName = r.LastOutput;
+    FCtx.Ui.OpenUrl(QUrl::fromLocalFile(r.LastOutput));
+}

@@ -1,0 +1,78 @@
+#pragma once
+// The three run commands of the bottom bar ("预览效果", "单张添加水印", "批量添加水印") and
+// the file list's run items: checks the options, hands a copy of them and of the
+// template to an output run on a thread of its own, shows its progress and, when it
+// ends, its messages and the after-run steps. While a batch runs the batch button stops it.
+#include "output/OutputNames.h"
+#include "output/OutputRun.h"
+
+#include <QObject>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+class QProgressBar;
+class QPushButton;
+class QThread;
+struct TWindowContext;
+
+class TRunController : public QObject {
+    Q_OBJECT
+  public:
+    // What a run asks of the rest of the window.
+    struct THooks {
+        std::function<void()> CollectOptions;                           // controls -> options
+        std::function<void(TRunCheckPage, const QString&)> ShowProblem; // activate a page, focus a control
+        std::function<void()> RefreshFileList;                          // "刷新(&X)"
+        std::function<void()> RemoveAllFiles;                           // "&R移除全部"
+        std::function<void(int)> SetSerial;                             // SEdtRStart after a run
+        std::function<void()> CloseWindow;
+    };
+
+    TRunController(TWindowContext& ctx, QPushButton* preview, QPushButton* single, QPushButton* batch,
+                   QProgressBar* progress, THooks hooks, QObject* parent = nullptr);
+    ~TRunController() override;
+
+    void RunBatch();
+    void RunSingle(const QString& image, const QString& baseFolder);
+    void RunViewerPreview(const QString& image, const QString& baseFolder);
+    // Stops a running batch between two images.
+    void Stop();
+    bool IsRunning() const { return FThread != nullptr; }
+    // Enables or disables the three run buttons together.
+    void SetRunButtons(bool on);
+    // Worker threads of the runs (one per core unless set).
+    void SetJobs(int jobs);
+
+  signals:
+    void RunFinished();
+
+  private:
+    void BatchClicked();
+    void SingleClicked();
+    void PreviewClicked();
+    bool ValidateRunOptions();
+    TRunPlan MakePlan(TRunKind kind) const;
+    void Start(TRunPlan plan, const QString& lastBase);
+    void Finished();
+    void AfterBatch(const TRunResult& r);
+    void AfterSingle(const TRunResult& r);
+    void AfterViewer(const TRunResult& r);
+    void ShowInfo(const QString& text);
+    void OpenFolder(const QString& folder);
+    QString CurrentImage() const;
+
+    TWindowContext& FCtx;
+    QPushButton *FPreview, *FSingle, *FBatch;
+    QProgressBar* FProgress;
+    THooks FHooks;
+    QThreadPool FPool;
+    QThread* FThread = nullptr;
+    std::atomic_bool FCancel{false};
+    TRunKind FKind = TRunKind::Batch;
+    TOutputOptions FRunOptions; // the options of the run in progress
+    QString FLastBase;          // base folder of the last image of the list
+    std::shared_ptr<TRunResult> FResult;
+    QString FBatchCaption;
+};

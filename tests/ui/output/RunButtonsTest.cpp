@@ -1,0 +1,197 @@
+// The run commands on the real window: the option check's messages and pages, a batch
+// with its progress, question and after-run steps, a single image, the viewer preview,
+// and stopping a batch.
+#include "ui/app/WindowFixture.h"
+
+#include "app/ui/OptionsPage.h"
+#include "filelist/FileRows.h"
+#include "filelist/ui/FilePage.h"
+#include "output/ui/RunController.h"
+#include "support/ui/SpinEdit.h"
+#include "support/ui/WindowContext.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+namespace {
+
+class RunButtonsTest : public WindowFixture {
+  protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        ASSERT_NE(Start(), nullptr);
+        data = Data.path() + "/photos/";
+        QDir().mkpath(data);
+    }
+    void TearDown() override { CloseWindow(); }
+
+    QString Photo(const QString& name, int seed) {
+        QImage img(48, 32, QImage::Format_RGB32);
+        img.fill(qRgb(seed * 30 % 256, 120, 200));
+        const QString path = data + name;
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_TRUE(img.save(path, "JPG"));
+        return path;
+    }
+    void ListFolder(const QString& folder) {
+        QString err;
+        AddFileRow(Window->Context().Dm.Connection(), folder, folder, err, true, false);
+        ASSERT_TRUE(err.isEmpty()) << err.toStdString();
+        Window->FilePage->RefreshList();
+        Settle();
+    }
+    void Settle() {
+        QElapsedTimer t;
+        t.start();
+        while (!Window->Context().IsRfshImgFinshi && t.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QCoreApplication::processEvents();
+    }
+    // Clicks a run button and waits for the run to end.
+    void ClickAndWait(QPushButton* b) {
+        QSignalSpy done(Window->Runs, &TRunController::RunFinished);
+        b->click();
+        if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+        QCoreApplication::processEvents();
+    }
+    QStringList Files(const QString& root) {
+        QStringList out;
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(root).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+    void SaveElsewhere() {
+        Find<QRadioButton>("rbExportOther")->click();
+        Find<QLineEdit>("edtExportOtherDir")->setText(outDir);
+        Find<QCheckBox>("chkBakSource")->setChecked(false);
+        Window->CollectOptions();
+    }
+
+    QTemporaryDir Data;
+    QString data;
+    QString outDir = Data.path() + "/out/";
+};
+
+} // namespace
+
+TEST_F(RunButtonsTest, EmptyListIsRefusedOnTheFilesPage) {
+    Window->PageControl->setCurrentIndex(piOptions);
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Ui.LastText(), QStringLiteral("请先添加(勾选)图片文件再添加水印！"));
+    EXPECT_EQ(Ui.Messages.back().icon, TMsgIcon::Information);
+    EXPECT_EQ(Window->PageControl->currentIndex(), piFiles);
+    Window->PageControl->setCurrentIndex(piOptions);
+    ClickAndWait(Window->btnSimpleAdd);
+    EXPECT_EQ(Ui.LastText(), QStringLiteral("请先添加(勾选)图片文件再添加水印！"));
+    EXPECT_EQ(Window->PageControl->currentIndex(), piFiles);
+}
+
+TEST_F(RunButtonsTest, OptionProblemShowsItsPageAndControl) {
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    Find<QRadioButton>("rbUserSuffix")->click();
+    Find<QLineEdit>("edtUserSuffix")->setText("  ");
+    Window->CollectOptions();
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Ui.LastText(), QStringLiteral("“使用自定义扩展名”不能为空！"));
+    EXPECT_EQ(Window->PageControl->currentIndex(), piOptions);
+    EXPECT_TRUE(Files(outDir).isEmpty());
+}
+
+TEST_F(RunButtonsTest, BatchStampsAskAndOpenTheFolder) {
+    Photo("a.jpg", 1);
+    Photo("sub/b.jpg", 2);
+    ListFolder(data);
+    SaveElsewhere();
+    Ui.Answers = {TMsgResult::Yes};
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Files(outDir), (QStringList{"a.jpg", "sub/b.jpg"}));
+    EXPECT_EQ(Ui.LastText(),
+              QStringLiteral("批量添加水印成功(加水印报错图片已经存放在软件目录下的Error文件夹)，"
+                             "打开查看图片文件夹？"));
+    EXPECT_EQ(Ui.Messages.back().icon, TMsgIcon::Question);
+    ASSERT_FALSE(Ui.OpenedUrls.empty());
+    EXPECT_EQ(Ui.OpenedUrls.back(), QUrl::fromLocalFile(outDir));
+    EXPECT_EQ(Find<QProgressBar>("cxProgressBar1")->value(), 0);
+    for (auto* b : {Window->btnBatchAdd, Window->btnSimpleAdd, Window->btnPreview})
+        EXPECT_TRUE(b->isEnabled());
+    EXPECT_EQ(Window->btnBatchAdd->text(), QStringLiteral("批量添加水印"));
+    EXPECT_EQ(Files(data).size(), 2) << "sources sent elsewhere stay";
+}
+
+TEST_F(RunButtonsTest, AfterRunOptionsOpenWithoutAskingAndEmptyTheList) {
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    SaveElsewhere();
+    Find<QCheckBox>("chkOpenOutput")->setChecked(true);
+    Find<QCheckBox>("chkRemoveList")->setChecked(true);
+    Window->CollectOptions();
+    const size_t before = Ui.Messages.size();
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Ui.Messages.size(), before) << "no question";
+    ASSERT_FALSE(Ui.OpenedUrls.empty());
+    EXPECT_EQ(Ui.OpenedUrls.back(), QUrl::fromLocalFile(outDir));
+    EXPECT_EQ(Window->Context().CurrentList.GetFileCount(), 0);
+}
+
+TEST_F(RunButtonsTest, SerialShowsInTheOptionsAfterARun) {
+    Photo("a.jpg", 1);
+    Photo("b.jpg", 2);
+    ListFolder(data);
+    SaveElsewhere();
+    Find<QRadioButton>("rbRRule")->click();
+    Find<QLineEdit>("edtRRule")->setText("W_###");
+    Window->OptionsPage->SEdtRStart->setValue(7);
+    Window->CollectOptions();
+    Ui.Answers = {TMsgResult::No};
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Files(outDir), (QStringList{"W_007.jpg", "W_008.jpg"}));
+    EXPECT_EQ(Window->OptionsPage->SEdtRStart->value(), 9);
+    EXPECT_EQ(Window->Options().RStart, 9);
+    EXPECT_TRUE(Ui.OpenedUrls.empty()) << "answered No";
+}
+
+TEST_F(RunButtonsTest, SingleImageAndViewerPreview) {
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    SaveElsewhere();
+    Ui.Answers = {TMsgResult::No};
+    ClickAndWait(Window->btnSimpleAdd);
+    EXPECT_EQ(Ui.LastText(), QStringLiteral("当前图片添加水印成功，是否打开查看图片文件夹？"));
+    EXPECT_EQ(Files(outDir), QStringList{"a.jpg"});
+
+    ClickAndWait(Window->btnPreview);
+    ASSERT_FALSE(Ui.OpenedUrls.empty());
+    const QString shown = Ui.OpenedUrls.back().toLocalFile();
+    EXPECT_EQ(shown, Window->Context().FTmpFilePath + "a.jpg");
+    EXPECT_TRUE(QFile::exists(shown));
+    EXPECT_EQ(Files(outDir), QStringList{"a.jpg"}) << "the preview writes nothing else";
+}
+
+TEST_F(RunButtonsTest, BrokenImageInASingleRunIsReported) {
+    const QString bad = data + "bad.jpg";
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not a picture at all");
+    f.close();
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    SaveElsewhere();
+    Window->Runs->RunSingle(bad, data);
+    QSignalSpy done(Window->Runs, &TRunController::RunFinished);
+    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    EXPECT_TRUE(Ui.LastText().startsWith(QStringLiteral("批量添加水印失败，原因: ")))
+        << Ui.LastText().toStdString();
+    EXPECT_TRUE(QFile::exists(bad));
+}
