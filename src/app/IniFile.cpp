@@ -48,9 +48,16 @@ QString DecodeValue(QStringView value) {
 
 } // namespace
 
+TIniFile::TLine TIniFile::ParseLine(QByteArrayView bytes) {
+    TLine line = ParseLine(DecodeLine(bytes));
+    line.Bytes = bytes.toByteArray();
+    return line;
+}
+
 TIniFile::TLine TIniFile::ParseLine(const QString& raw) {
     TLine line;
     line.Raw = raw;
+    line.Bytes = raw.toUtf8();
     const QStringView text = QStringView(raw).trimmed();
     if (text.isEmpty() || text.front() == u';' || text.front() == u'#') return line;
     if (text.front() == u'[') {
@@ -95,7 +102,7 @@ void TIniFile::SetContent(const QByteArray& bytes) {
             if (firstEnd && end >= 0) FCrLf = true;
         }
         if (end >= 0) firstEnd = false;
-        FLines.push_back(ParseLine(DecodeLine(line)));
+        FLines.push_back(ParseLine(line));
     }
     Renumber();
 }
@@ -105,7 +112,7 @@ QByteArray TIniFile::Content() const {
     if (FBom) out += "\xEF\xBB\xBF";
     const char* eol = FCrLf ? "\r\n" : "\n";
     for (const TLine& line : FLines) {
-        out += line.Raw.toUtf8();
+        out += line.Bytes;
         out += eol;
     }
     return out;
@@ -181,8 +188,11 @@ void TIniFile::WriteString(QStringView section, QStringView key, const QString& 
     const int found = FindKey(section, key);
     if (found >= 0) {
         TLine& line = FLines[found];
+        const QString value = DecodeValue(encoded);
+        if (line.Value == value) return; // same value: the user's spelling and encoding stay
         line.Raw = line.Name + u'=' + encoded;
-        line.Value = DecodeValue(encoded);
+        line.Bytes = line.Raw.toUtf8();
+        line.Value = value;
         return;
     }
     TLine line = ParseLine(key.toString() + u'=' + encoded);

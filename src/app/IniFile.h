@@ -2,7 +2,8 @@
 // A small reader and writer of Windows-style initialization files: [sections] and
 // key=value lines. Section and key names compare case-insensitively, as the Windows
 // functions do. Everything the program does not touch (comments, blank lines, unknown
-// keys and sections, their order) is written back as it was read.
+// keys and sections, their order) is written back byte for byte as it was read, in
+// whatever encoding it had.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -21,7 +22,8 @@ class TIniFile {
     // that are not UTF-8 (files written in a Windows code page) are taken as GB18030
     // when that codec is available, else as Latin-1, so nothing read ever fails.
     void SetContent(const QByteArray& bytes);
-    // The file as it would be saved: UTF-8, keeping the mark and line ends it was read with.
+    // The file as it would be saved: lines that were not written keep their bytes; lines
+    // that were are UTF-8. The mark and line ends are the ones it was read with.
     QByteArray Content() const;
 
     bool SectionExists(QStringView section) const;
@@ -31,7 +33,8 @@ class TIniFile {
     QString ReadString(QStringView section, QStringView key, const QString& def = QString()) const;
     // Sets the first matching key, else adds it at the end of its section, else adds
     // the section at the end of the file. Values with blanks at either end are quoted
-    // so they read back the same; line breaks become blanks (one line per key).
+    // so they read back the same; line breaks become blanks (one line per key). A key
+    // that already holds the value keeps its line as it was.
     void WriteString(QStringView section, QStringView key, const QString& value);
 
     QStringList ReadSections() const;
@@ -41,13 +44,15 @@ class TIniFile {
     enum class TLineKind { Other, Section, Key };
     struct TLine {
         TLineKind Kind = TLineKind::Other;
-        QString Raw;      // the line as read or written
+        QString Raw;      // the line as read or written, decoded
+        QByteArray Bytes; // the same line as it goes to the file
         QString Name;     // section or key name
         QString Value;    // key value, quotes removed
         int Section = -1; // index of the section line this line belongs to, -1 before any
     };
 
     static TLine ParseLine(const QString& raw);
+    static TLine ParseLine(QByteArrayView bytes);
     int FindKey(QStringView section, QStringView key) const;
     void Renumber();
 

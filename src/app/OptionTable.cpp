@@ -11,6 +11,7 @@ constexpr const char* kImport = "IMPORTPATH";
 constexpr const char* kInitial = "InitialOption";
 constexpr const char* kCl = "CLInfo";
 constexpr const char* kMin = "MinInfo";
+constexpr const char* kProxy = "ProxyOption";
 
 TOptionDef B(const char* section, const char* key, bool TOptions::*field) {
     return TOptionDef{section, key, TOptionKind::Bool, field, nullptr, nullptr};
@@ -23,10 +24,10 @@ TOptionDef T(const char* section, const char* key, QString TOptions::*field) {
 // The fallback of an integer is its default: the spin edits' fallbacks (5, 100, 800,
 // 600, 1) are the designed values, and a list falls back to its designed item.
 TOptionDef I(const char* section, const char* key, int TOptions::*field, int min, int max,
-              bool outsideIsFallback = false) {
+             bool outsideIsFallback = false) {
     const TOptions defaults;
     return TOptionDef{section, key, TOptionKind::Int, nullptr,          field, nullptr,
-                       min,     max, defaults.*field,  outsideIsFallback};
+                      min,     max, defaults.*field,  outsideIsFallback};
 }
 
 // Item counts of the lists behind the integer options.
@@ -94,6 +95,13 @@ std::vector<TOptionDef> MakeTable() {
         B(kCl, "IsClTip", &O::IsClTip),
         I(kMin, "MinSel", &O::MinSel, INT_MIN, INT_MAX),
         B(kMin, "IsMinTip", &O::IsMinTip),
+
+        // Nothing here uses them; they go back as they came.
+        B(kProxy, "UseProxy", &O::UseProxy),
+        T(kProxy, "PServer", &O::PServer),
+        I(kProxy, "PPort", &O::PPort, INT_MIN, INT_MAX),
+        T(kProxy, "PUser", &O::PUser),
+        T(kProxy, "PPassW", &O::PPassW),
     };
 }
 

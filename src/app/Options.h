@@ -60,4 +60,12 @@ struct TOptions {
     bool IsClTip = true;
     int MinSel = 0;
     bool IsMinTip = true;
+
+    // [ProxyOption]: the online services' proxy, read at start and written back with the
+    // main group, so a reset or a lost file does not take it with it.
+    bool UseProxy = false;
+    QString PServer;
+    int PPort = 0;
+    QString PUser;
+    QString PPassW;
 };

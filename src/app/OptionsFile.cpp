@@ -2,22 +2,28 @@
 
 #include "app/IniFile.h"
 #include "support/AppPaths.h"
-#include "support/FileOps.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
 bool SectionIn(const char* section, TOptionGroup g, bool forWrite) {
     const QLatin1String s(section);
+    const bool proxy = s == QLatin1String("ProxyOption");
     switch (g) {
     case TOptionGroup::Startup:
-        return !forWrite && s == QLatin1String("InitialOption");
+        return !forWrite && (s == QLatin1String("InitialOption") || proxy);
     case TOptionGroup::Main:
         return s == QLatin1String("UPDATAINFO") || s == QLatin1String("CLInfo") ||
-               s == QLatin1String("MinInfo") || s == QLatin1String("IMPORTPATH");
+               s == QLatin1String("MinInfo") || s == QLatin1String("IMPORTPATH") || (forWrite && proxy);
     case TOptionGroup::AddFolder:
         return s == QLatin1String("IMPORTPATH");
     case TOptionGroup::Proxy:
-        return false;
+        return proxy;
     }
     return false;
 }
@@ -125,9 +131,24 @@ bool SaveOptionGroup(const TOptions& o, TOptionGroup g, QString& err) {
     return SaveOptionGroup(o, g, GetSettingsFile(true), err);
 }
 
-bool MoveSettingsToBackup(QString& backupFile, QString& err) {
+bool MoveSettingsToBackup(QString& backupFile, int& errorCode, QString& err) {
     err.clear();
+    errorCode = 0;
     backupFile = GetSettingsBakFile(false);
-    if (!DeleteFileIfExists(backupFile, err)) return false;
-    return MoveFileIfExists(GetSettingsFile(false), backupFile, err);
+    // Straight to the system calls: the message names the system's own error number.
+    const QByteArray bak = QFile::encodeName(backupFile);
+    if (::unlink(bak.constData()) != 0 && errno != ENOENT) {
+        errorCode = errno;
+        err = QStringLiteral("无法删除【") + backupFile + QStringLiteral("】：") +
+              QString::fromLocal8Bit(std::strerror(errorCode));
+        return false;
+    }
+    const QString file = GetSettingsFile(false);
+    if (std::rename(QFile::encodeName(file).constData(), bak.constData()) != 0 && errno != ENOENT) {
+        errorCode = errno;
+        err = QStringLiteral("无法把【") + file + QStringLiteral("】改名为【") + backupFile +
+              QStringLiteral("】：") + QString::fromLocal8Bit(std::strerror(errorCode));
+        return false;
+    }
+    return true;
 }

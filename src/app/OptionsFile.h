@@ -7,12 +7,14 @@
 #include <QString>
 
 // Which keys one read or write touches:
-//  Startup   reads InitialOption's IsDsktShrtCut; writes nothing.
-//  Main      reads and writes UPDATAINFO, CLInfo, MinInfo and IMPORTPATH.
+//  Startup   reads InitialOption's IsDsktShrtCut and ProxyOption; writes nothing.
+//  Main      reads and writes UPDATAINFO, CLInfo, MinInfo and IMPORTPATH, and writes
+//            ProxyOption back as the start-up read found it (so it survives the first
+//            close and "恢复默认选项", which renames the file away).
 //  AddFolder reads and writes IMPORTPATH.
-//  Proxy     ProxyOption: kept in the file untouched, never interpreted here.
-// Whatever a write does not touch (ProxyOption, InitialOption, unknown keys, comments)
-// stays in the file as it was.
+//  Proxy     reads and writes ProxyOption.
+// Whatever a write does not touch (InitialOption, unknown keys, comments) stays in the
+// file byte for byte.
 enum class TOptionGroup { Startup, Main, AddFolder, Proxy };
 
 // The struct's defaults with the folders that depend on the program folder filled in:
@@ -33,5 +35,5 @@ bool SaveOptionGroup(const TOptions& o, TOptionGroup g, QString& err); // GetSet
 
 // Deletes an old settings_bak_wm.ini and renames settings_wm.ini to it. No settings
 // file: success, nothing done. backupFile receives the backup's full name in any case;
-// on failure err carries the system's reason.
-bool MoveSettingsToBackup(QString& backupFile, QString& err);
+// on failure errorCode is the system's error number (errno) and err its reason.
+bool MoveSettingsToBackup(QString& backupFile, int& errorCode, QString& err);

@@ -26,9 +26,16 @@ QString GetAppDir() {
         if (!exeDir.isEmpty() && info.isDir() && info.isWritable()) return WithSlash(exeDir);
     }
     // Installed read-only (e.g. under /usr): keep the data per user.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString data = PerUserDataDir();
     QDir().mkpath(data);
-    return WithSlash(data);
+    return data;
+}
+
+QString PerUserDataDir() {
+    // AppDataLocation would add the organisation and the application, both "Quillmark":
+    // one level is enough.
+    return WithSlash(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation)) +
+           QStringLiteral("Quillmark/");
 }
 
 QString GetSettingsDir(bool create) {

@@ -8,6 +8,10 @@
 // folder (created).
 QString GetAppDir();
 
+// The per-user data folder that GetAppDir falls back to: ~/.local/share/Quillmark/
+// (XDG_DATA_HOME + "/Quillmark/"). Names it only; creates nothing.
+QString PerUserDataDir();
+
 // Program folder + "settings" (no trailing '/'). With create on, the folder and its
 // missing parents are made first; a failure to make them is not reported here (the
 // write that follows reports it).

@@ -107,6 +107,28 @@ TEST(IniFile, BytesThatAreNotUtf8DoNotBreakReading) {
     EXPECT_EQ(back.ReadString(u"S", u"Last"), "2");
 }
 
+TEST(IniFile, LinesItDoesNotWriteKeepTheirBytes) {
+    // Written by a program in a Windows code page: GB18030 in a section of its own, a
+    // Latin-1 comment, and a value of ours that is written again unchanged.
+    const QByteArray foreign = "[Other]\r\n"
+                               "Dir=D:\\\xCD\xBC\xC6\xAC\r\n"
+                               "; caf\xE9\r\n";
+    const QByteArray original = "[Main]\r\n"
+                                "Same=\xCD\xBC\r\n"
+                                "Changed=1\r\n" +
+                                foreign;
+    TIniFile ini = Parse(original);
+    const QString same = ini.ReadString(u"Main", u"Same");
+    ini.WriteString(u"Main", u"Same", same);
+    ini.WriteString(u"Main", u"Changed", "图");
+    ini.WriteString(u"Main", u"Added", "x");
+    EXPECT_EQ(ini.Content(), QByteArray("[Main]\r\n"
+                                        "Same=\xCD\xBC\r\n"
+                                        "Changed=\xE5\x9B\xBE\r\n"
+                                        "Added=x\r\n") +
+                                 foreign);
+}
+
 TEST(IniFile, LoadAndSaveFiles) {
     QTemporaryDir dir;
     const QString file = dir.filePath("a/b/settings.ini");

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -142,6 +143,7 @@ TEST(OptionsFile, RoundTripOfEveryOption) {
     ASSERT_TRUE(SaveOptionGroup(changed, TOptionGroup::Main, err)) << err.toStdString();
     TOptions back = DefaultOptions();
     ASSERT_TRUE(LoadOptionGroup(back, TOptionGroup::Main, err));
+    ASSERT_TRUE(LoadOptionGroup(back, TOptionGroup::Proxy, err)); // main writes it, start-up reads it
     // Everything but the start-up copy, which main neither reads nor writes.
     TOptions expected = changed;
     expected.InitIsDsktShrtCut = true;
@@ -240,7 +242,7 @@ TEST(OptionsFile, GroupsTouchOnlyTheirKeys) {
     EXPECT_FALSE(s.InitIsDsktShrtCut);
     EXPECT_EQ(s.SelectSkin, ChangedOptions().SelectSkin);
 
-    // Writing: the add-folder group leaves UPDATAINFO alone; start-up and proxy write nothing.
+    // Writing: the add-folder group leaves UPDATAINFO alone; start-up writes nothing.
     TOptions w = DefaultOptions();
     w.PathRec = "/other";
     w.SelectSkin = 0;
@@ -285,14 +287,47 @@ TEST(OptionsFile, UnreadableFileFailsAndIsNotReplaced) {
     }
 }
 
+TEST(OptionsFile, ProxyGoesBackAsReadAfterTheFileWasRenamedAway) {
+    TempHome home;
+    const QString file = home.dir() + "settings/settings_wm.ini";
+    WriteFile(file, "[UPDATAINFO]\r\nSelectSkin=4\r\n"
+                    "[ProxyOption]\r\nUseProxy=1\r\nPServer=proxy.example\r\nPPort=8080\r\n"
+                    "PUser=\xE7\x94\xA8\xE6\x88\xB7\r\nPPassW=s3cret\r\n");
+    TOptions o = DefaultOptions();
+    QString err, backup;
+    int code = -1;
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Startup, err));
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
+    EXPECT_TRUE(o.UseProxy);
+    EXPECT_EQ(o.PPort, 8080);
+    EXPECT_EQ(o.PUser, "用户");
+
+    // "恢复默认选项": the file goes to the backup, the main group reads defaults...
+    ASSERT_TRUE(MoveSettingsToBackup(backup, code, err)) << err.toStdString();
+    EXPECT_EQ(code, 0);
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
+    EXPECT_EQ(o.SelectSkin, 2);
+    // ...and the close writes the proxy back as it was read at start.
+    ASSERT_TRUE(SaveOptionGroup(o, TOptionGroup::Main, err));
+    TOptions back = DefaultOptions();
+    ASSERT_TRUE(LoadOptionGroup(back, TOptionGroup::Proxy, err));
+    EXPECT_TRUE(back.UseProxy);
+    EXPECT_EQ(back.PServer, "proxy.example");
+    EXPECT_EQ(back.PPort, 8080);
+    EXPECT_EQ(back.PUser, "用户");
+    EXPECT_EQ(back.PPassW, "s3cret");
+}
+
 TEST(OptionsFile, MoveSettingsToBackup) {
     TempHome home;
     const QString file = home.dir() + "settings/settings_wm.ini";
     const QString bak = home.dir() + "settings/settings_bak_wm.ini";
     QString backup, err = "stale";
+    int code = -1;
 
     // No settings file: nothing to do, and the name is still given.
-    EXPECT_TRUE(MoveSettingsToBackup(backup, err));
+    EXPECT_TRUE(MoveSettingsToBackup(backup, code, err));
+    EXPECT_EQ(code, 0);
     EXPECT_TRUE(err.isEmpty());
     EXPECT_EQ(backup, bak);
     EXPECT_FALSE(QFileInfo::exists(bak));
@@ -300,7 +335,7 @@ TEST(OptionsFile, MoveSettingsToBackup) {
     // An old backup gives way to the current file.
     WriteFile(file, "[UPDATAINFO]\nSelectSkin=4\n");
     WriteFile(bak, "old backup");
-    EXPECT_TRUE(MoveSettingsToBackup(backup, err)) << err.toStdString();
+    EXPECT_TRUE(MoveSettingsToBackup(backup, code, err)) << err.toStdString();
     EXPECT_FALSE(QFileInfo::exists(file));
     EXPECT_EQ(ReadFile(bak), "[UPDATAINFO]\nSelectSkin=4\n");
 
@@ -313,8 +348,9 @@ TEST(OptionsFile, MoveSettingsToBackup) {
     QFile::remove(bak);
     QDir().mkpath(bak + "/inside");
     WriteFile(file, "current");
-    EXPECT_FALSE(MoveSettingsToBackup(backup, err));
+    EXPECT_FALSE(MoveSettingsToBackup(backup, code, err));
     EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(code, EISDIR) << "the system's own error number";
     EXPECT_EQ(ReadFile(file), "current");
 }
 

@@ -219,7 +219,7 @@ TEST_F(StoreTest, CreateDatabaseFailsWhereNoFileCanBeMade) {
 }
 
 TEST_F(StoreTest, CreateDatabaseFailsInAReadOnlyFolder) {
-    const QString dir = FHome.file("ro");
+    QString dir = FHome.file("ro");
     ASSERT_TRUE(QDir().mkdir(dir));
     ASSERT_TRUE(QFile::setPermissions(dir, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     struct Restore {
@@ -229,8 +229,12 @@ TEST_F(StoreTest, CreateDatabaseFailsInAReadOnlyFolder) {
                                   QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
     } restore{dir};
-    if (access(dir.toLocal8Bit().constData(), W_OK) == 0)
-        GTEST_SKIP() << "permissions are not enforced for this user";
+    if (access(dir.toLocal8Bit().constData(), W_OK) == 0) {
+        // Root writes anywhere; a parent that is a plain file stops root as well.
+        dir = FHome.file("plainparent");
+        QFile f(dir);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
     QString err;
     EXPECT_FALSE(Dm().PrepareDatabase(dir + "/DB4.MDB", err));
     EXPECT_TRUE(err.startsWith("创建数据库失败，错误信息：\r\n")) << err.toStdString();

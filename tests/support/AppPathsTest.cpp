@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -37,6 +38,19 @@ TEST(AppPaths, WithoutHomeUsesExecutableFolder) {
     qputenv("QUILLMARK_HOME", old);
     // The test runs from a writable build folder.
     EXPECT_EQ(dir, QCoreApplication::applicationDirPath() + '/');
+}
+
+TEST(AppPaths, PerUserFolderIsOneLevelUnderTheDataFolder) {
+    QTemporaryDir data;
+    const QByteArray old = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", data.path().toUtf8());
+    const QString dir = PerUserDataDir();
+    if (old.isNull())
+        qunsetenv("XDG_DATA_HOME");
+    else
+        qputenv("XDG_DATA_HOME", old);
+    EXPECT_EQ(dir, data.path() + "/Quillmark/"); // not Quillmark/Quillmark/
+    EXPECT_FALSE(QFileInfo::exists(dir)) << "naming the folder creates nothing";
 }
 
 } // namespace

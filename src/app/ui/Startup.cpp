@@ -9,7 +9,9 @@
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QRandomGenerator>
+#include <QTranslator>
 #include <QUrl>
 
 namespace {
@@ -56,6 +58,30 @@ void ReportCreateError(TUiServices& ui, const QString& msg) {
 
 } // namespace
 
+bool InstallQtTranslations(QCoreApplication& app) {
+    const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+    // qt_zh_CN pulls in qtbase_zh_CN and the other modules' files; qtbase alone will do
+    // where only that one is installed.
+    for (const char* name : {"qt_zh_CN", "qtbase_zh_CN"}) {
+        auto t = std::make_unique<QTranslator>();
+        if (t->load(QString::fromLatin1(name), dir) && QCoreApplication::installTranslator(t.get())) {
+            t.release()->setParent(&app); // lives as long as the application
+            return true;
+        }
+    }
+    return false;
+}
+
+void WriteDesktopShortcutAtStart(const TOptions& startup) {
+    // The user's own choice lives in the main group; peek at it without keeping the rest.
+    TOptions userChoice = DefaultOptions();
+    QString err;
+    LoadOptionGroup(userChoice, TOptionGroup::Main, err);
+    // A launcher that cannot be saved is not worth a box at every start.
+    if (!CreateDesktopShortcut(MainCaption(), startup.InitIsDsktShrtCut, userChoice.IsDsktShrtCut, err))
+        qWarning("%s", qUtf8Printable(err));
+}
+
 std::unique_ptr<TMainFrm> StartMainWindow(TUiServices& ui, TDm& dm, TOptions& options) {
     auto w = std::make_unique<TMainFrm>(ui, dm, options);
     if (!w->InitMainWindow()) return nullptr;
@@ -72,11 +98,7 @@ int RunGui(QApplication& app, TUiServices& ui) {
             TMsgIcon::Error);
         return 1;
     }
-    // The user's own choice lives in the main group; peek at it without keeping the rest.
-    TOptions userChoice = DefaultOptions();
-    LoadOptionGroup(userChoice, TOptionGroup::Main, err);
-    if (!CreateDesktopShortcut(MainCaption(), options.InitIsDsktShrtCut, userChoice.IsDsktShrtCut, err))
-        ui.Message(nullptr, MainCaption(), err, TMsgIcon::Error);
+    WriteDesktopShortcutAtStart(options);
     app.setApplicationDisplayName(QString());
 
     std::unique_ptr<TDm> dm;

@@ -4,10 +4,20 @@
 #include <memory>
 
 class QApplication;
+class QCoreApplication;
 class TDm;
 class TMainFrm;
 class TUiServices;
 struct TOptions;
+
+// Loads Qt's own Chinese texts (file and folder dialogs, colour dialog, the buttons of
+// message boxes), so that nothing Qt shows speaks English. False when the translation
+// files are not installed; the program then runs with Qt's English texts.
+bool InstallQtTranslations(QCoreApplication& app);
+
+// Writes the desktop launcher when the start-up copy of the choice (in `startup`) and
+// the user's choice in the main group are both on. A failure only leaves a line on stderr.
+void WriteDesktopShortcutAtStart(const TOptions& startup);
 
 // Creates the main window and runs its start-up sequence; null when that failed (the
 // user has been told). Errors raised while creating it propagate to the caller.

@@ -58,6 +58,7 @@ int main(int argc, char** argv) {
     if (argc > 1) return RunCommand(argc, argv);
     QApplication app(argc, argv);
     SetUpApplication();
+    InstallQtTranslations(app);
     QFont font(QStringLiteral("宋体"));
     font.setPixelSize(15);
     app.setFont(font);
