@@ -1,0 +1,155 @@
+// quillmark batch and quillmark stamp: the stored list or the given paths stamped with the
+// saved options, the option check's exit code, the error list, the serial saved back.
+#include "app/BatchCommand.h"
+#include "TempHome.h"
+#include "app/OptionsFile.h"
+#include "filelist/FileRows.h"
+#include "store/DataMod.h"
+#include "store/Records.h"
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+class BatchCommandTest : public ::testing::Test {
+  protected:
+    TempHome FHome;
+    QTemporaryDir FData;
+    QString FOut, FErr;
+    QString photos = FData.path() + "/photos/";
+    QString target = FData.path() + "/out/";
+
+    void SetUp() override {
+        TDm dm;
+        QString err;
+        ASSERT_TRUE(dm.PrepareDatabase(FHome.file(kDbFileName), err)) << err.toStdString();
+        const qint32 t = CreateTemplet(dm, err);
+        ASSERT_NE(t, 0) << err.toStdString();
+        TTemplateState st;
+        ASSERT_NE(CreateFontMark(dm, st, t, -1, err), 0) << err.toStdString();
+        ASSERT_TRUE(dm.CloseDatabase(err));
+        Options.BakSource = false;
+        Options.UDExportDir = false;
+        Options.ExportOtherDir = target;
+    }
+
+    void Photo(const QString& relative, int seed) {
+        QImage img(60, 40, QImage::Format_RGB32);
+        img.fill(qRgb(seed * 40 % 256, 100, 150));
+        QDir().mkpath(QFileInfo(photos + relative).path());
+        ASSERT_TRUE(img.save(photos + relative, "JPG"));
+    }
+    void ListFolder(const QString& folder) {
+        TDm dm;
+        QString err;
+        ASSERT_TRUE(dm.OpenDatabase(FHome.file(kDbFileName), err)) << err.toStdString();
+        ASSERT_NE(AddFileRow(dm.Connection(), folder, folder, err, true, false), 0) << err.toStdString();
+        ASSERT_TRUE(dm.CloseDatabase(err));
+    }
+    void SaveOptions() {
+        QString err;
+        ASSERT_TRUE(SaveOptionGroup(Options, TOptionGroup::Main, err)) << err.toStdString();
+    }
+    int Run(bool stamp, const QStringList& args) {
+        FOut.clear();
+        FErr.clear();
+        QTextStream out(&FOut), err(&FErr);
+        const int code = stamp ? RunStampCommand(args, out, err) : RunBatchCommand(args, out, err);
+        out.flush();
+        err.flush();
+        return code;
+    }
+    static QStringList Files(const QString& root) {
+        QStringList out;
+        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            out << QDir(root).relativeFilePath(it.next());
+        out.sort();
+        return out;
+    }
+
+    TOptions Options = DefaultOptions();
+};
+
+} // namespace
+
+TEST_F(BatchCommandTest, EmptyListIsRefusedWithExitTwo) {
+    SaveOptions();
+    EXPECT_EQ(Run(false, {}), 2);
+    EXPECT_TRUE(FErr.contains(QStringLiteral("请先添加(勾选)图片文件再添加水印！"))) << FErr.toStdString();
+}
+
+TEST_F(BatchCommandTest, RefusedOptionsExitTwo) {
+    Photo("a.jpg", 1);
+    ListFolder(photos);
+    Options.UDRename = false;
+    Options.RRule = "   ";
+    SaveOptions();
+    EXPECT_EQ(Run(false, {}), 2);
+    EXPECT_TRUE(FErr.contains(QStringLiteral("“重命名规则”不能为空！"))) << FErr.toStdString();
+    EXPECT_TRUE(Files(target).isEmpty());
+}
+
+TEST_F(BatchCommandTest, BatchTakesTheFirstImagesAndSavesTheSerial) {
+    Photo("a.jpg", 1);
+    Photo("b.jpg", 2);
+    Photo("c.jpg", 3);
+    ListFolder(photos);
+    Options.UDAddRange = false; // "仅添加显示的数量"
+    Options.UDDspNum = 2;
+    Options.UDRename = false;
+    Options.RRule = "N_##";
+    Options.RStart = 4;
+    SaveOptions();
+    EXPECT_EQ(Run(false, {"--jobs", "2"}), 0) << FErr.toStdString();
+    EXPECT_EQ(Files(target), (QStringList{"N_04.jpg", "N_05.jpg"}));
+    TOptions saved = DefaultOptions();
+    QString err;
+    ASSERT_TRUE(LoadOptionGroup(saved, TOptionGroup::Main, err));
+    EXPECT_EQ(saved.RStart, 6);
+    EXPECT_TRUE(FOut.contains(QStringLiteral("已写入 2 张图片，失败 0 张。"))) << FOut.toStdString();
+}
+
+TEST_F(BatchCommandTest, EarlierBackupsInsideAListedFolderAreNotStamped) {
+    Photo("a.jpg", 1);
+    Photo("bak/old.jpg", 2);
+    ListFolder(photos);
+    Options.BakSource = true;
+    Options.BakDir = photos + "bak";
+    SaveOptions();
+    EXPECT_EQ(Run(false, {}), 0) << FErr.toStdString();
+    EXPECT_EQ(Files(target), QStringList{"a.jpg"});
+    EXPECT_TRUE(QFile::exists(photos + "bak/a.jpg")) << "backed up";
+}
+
+TEST_F(BatchCommandTest, StampGivenPathsIntoAFolderLeavingTheListAlone) {
+    Photo("x/a.jpg", 1);
+    Photo("x/sub/b.jpg", 2);
+    Photo("single.jpg", 3);
+    QFile bad(photos + "x/bad.jpg");
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write("garbage");
+    bad.close();
+    Options.UDExportDir = true; // -o wins over the saved folder choice
+    SaveOptions();
+    const QString out2 = FData.path() + "/o2";
+    EXPECT_EQ(Run(true, {"-o", out2, photos + "x", photos + "single.jpg"}), 1);
+    EXPECT_EQ(Files(out2), (QStringList{"a.jpg", "single.jpg", "sub/b.jpg"}));
+    EXPECT_TRUE(FOut.contains(QStringLiteral("失败 1 张"))) << FOut.toStdString();
+    EXPECT_TRUE(FOut.contains("errorimg.txt")) << FOut.toStdString();
+    EXPECT_EQ(Files(photos).size(), 4) << "sources stay";
+}
+
+TEST_F(BatchCommandTest, UsageErrors) {
+    SaveOptions();
+    EXPECT_EQ(Run(true, {}), 2);
+    EXPECT_EQ(Run(false, {"--jobs", "0"}), 2);
+    EXPECT_EQ(Run(false, {"some/file.jpg"}), 2);
+    EXPECT_EQ(Run(true, {photos + "missing.jpg"}), 1);
+    EXPECT_EQ(Run(false, {"--help"}), 0);
+    EXPECT_TRUE(FOut.contains("quillmark batch"));
+}
