@@ -8,6 +8,7 @@
 #include "support/AppPaths.h"
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
@@ -15,6 +16,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -88,6 +92,37 @@ QByteArray OutputFormat(const QString& path) {
     return QImageWriter::supportedImageFormats().contains(suffix) ? suffix : QByteArray("png");
 }
 
+// The output is written under a temporary name renamed over OUT, which would put a PNG in
+// place of whatever OUT is: only a regular file (or nothing) may stand there, and never
+// the picture being read (the same file on disk under any name).
+bool CheckOutputPath(const QString& image, const QString& output, QString& err) {
+    struct stat out {};
+    if (::stat(QFile::encodeName(output).constData(), &out) != 0) {
+        if (errno != ENOENT) {
+            err =
+                QStringLiteral("无法写入“%1”：%2").arg(output, QString::fromLocal8Bit(std::strerror(errno)));
+            return false;
+        }
+        struct stat link {};
+        if (::lstat(QFile::encodeName(output).constData(), &link) == 0) {
+            err = QStringLiteral("无法写入“%1”：它是指向不存在位置的链接，不会替换它。").arg(output);
+            return false;
+        }
+        return true; // a new file
+    }
+    if (!S_ISREG(out.st_mode)) {
+        err = QStringLiteral("无法写入“%1”：它不是普通文件（文件夹、设备或管道），不会替换它。").arg(output);
+        return false;
+    }
+    struct stat in {};
+    if (::stat(QFile::encodeName(image).constData(), &in) == 0 && in.st_dev == out.st_dev &&
+        in.st_ino == out.st_ino) {
+        err = QStringLiteral("无法写入“%1”：输出文件就是输入的图片本身，不会覆盖它。").arg(output);
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& err) {
@@ -115,6 +150,7 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
             << Usage();
         return kUsage;
     }
+    QString message;
     const QString image = images.front();
     const QString output = parser.value(outputOption);
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
@@ -130,8 +166,11 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         err << QStringLiteral("无法写入“%1”：文件夹不存在。").arg(output) << '\n';
         return kFailed;
     }
+    if (!CheckOutputPath(image, output, message)) {
+        err << message << '\n';
+        return kFailed;
+    }
 
-    QString message;
     TOptions options = DefaultOptions();
     if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
         err << message << '\n';

@@ -1,6 +1,6 @@
 #include "filelist/Thumbnail.h"
+#include "support/ImageDecode.h"
 
-#include <QImageReader>
 #include <QPainter>
 #include <QRect>
 
@@ -16,25 +16,20 @@ QSize FitThumbSize(const QSize& picture, int fit) {
 }
 
 QImage LoadThumbnail(const QString& fileName) {
-    QImageReader reader(fileName);
-    // The kind comes from the bytes: shop pictures (.tbi, .ali) are JPEGs, and a
-    // renamed file must not be handed to the wrong decoder.
-    reader.setDecideFormatFromContent(true);
-    // Orientation tags are left alone, as the watermark pipeline leaves them.
-    reader.setAutoTransform(false);
-    const QSize full = reader.size();
-    QSize box = FitThumbSize(full);
-    if (box.isValid()) reader.setScaledSize(box);
-
-    QImage picture = reader.read();
-    if (picture.isNull()) {
-        QString why = reader.errorString();
-        if (why.isEmpty()) why = QStringLiteral("无法解码该图片");
-        throw TThumbnailError(why);
+    // The kind comes from the bytes (shop pictures .tbi/.ali are JPEGs, a renamed file
+    // must not reach the wrong decoder); orientation tags are left alone, as the pipeline
+    // leaves them; the declared size is checked against the pixel budget before a JPEG
+    // shrinks inside its decoder. The box names the file itself, so only the reason goes
+    // into the message.
+    QImage picture;
+    QSize box;
+    try {
+        const QByteArray data = ReadImageFileBytes(fileName);
+        box = FitThumbSize(DecodeImageSize(data, fileName));
+        picture = DecodeImage(data, fileName, box);
+    } catch (const TImageDecodeError& e) {
+        throw TThumbnailError(e.reason());
     }
-    // Some readers cannot tell the size before decoding; fit what came out.
-    if (!box.isValid()) box = FitThumbSize(picture.size());
-    if (picture.size() != box) picture = picture.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
     QImage thumb(kThumbSide, kThumbSide, QImage::Format_RGB32);
     thumb.fill(Qt::white);

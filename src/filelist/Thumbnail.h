@@ -1,7 +1,7 @@
 #pragma once
-// One preview-strip thumbnail: the picture fitted into a white square. Decoding asks the
-// image reader for the small size up front, so a JPEG shrinks inside the decoder instead
-// of being decoded at full size first. Safe to call from any thread.
+// One preview-strip thumbnail: the picture fitted into a white square. Decoding asks for
+// the small size up front, so a JPEG shrinks inside the decoder instead of being decoded
+// at full size first. Safe to call from any thread.
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -11,7 +11,8 @@
 inline constexpr int kThumbSide = 190;
 inline constexpr int kThumbFit = 180;
 
-// A picture that could not be read; the message is the decoder's reason.
+// A picture that could not be read; the message is the reason alone (in Chinese), the
+// caller names the file.
 class TThumbnailError : public std::runtime_error {
   public:
     explicit TThumbnailError(const QString& message)
@@ -28,5 +29,6 @@ QSize FitThumbSize(const QSize& picture, int fit = kThumbFit);
 
 // Reads `fileName` (its kind found from the content, a GIF by its first frame) and
 // returns a kThumbSide square, white, with the fitted picture centred on it.
-// Throws TThumbnailError when the file cannot be decoded.
+// Throws TThumbnailError when the file is no regular file, cannot be decoded, is damaged
+// or declares more pixels than the decoding budget.
 QImage LoadThumbnail(const QString& fileName);

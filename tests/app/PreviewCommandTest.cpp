@@ -4,9 +4,15 @@
 #include "TempHome.h"
 #include "store/DataMod.h"
 #include "store/Records.h"
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QSqlQuery>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -121,6 +127,45 @@ TEST_F(PreviewCommandTest, FailuresAreExplainedWithANonZeroExit) {
     EXPECT_EQ(Run({broken, QStringLiteral("-o"), out}), 1);
     EXPECT_TRUE(FErr.contains(broken));
     EXPECT_FALSE(QFile::exists(out)) << "nothing is written when drawing fails";
+}
+
+// The output is renamed over OUT: a FIFO, a folder, a link to a FIFO, or the input picture
+// under another name must never be replaced.
+TEST_F(PreviewCommandTest, OnlyARegularFileOtherThanTheInputIsReplaced) {
+    MakeStore();
+    const QByteArray fifo = QFile::encodeName(FHome.file(QStringLiteral("pipe.png")));
+    ASSERT_EQ(::mkfifo(fifo.constData(), 0600), 0);
+    const QString folder = FHome.file(QStringLiteral("folder.png"));
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString link = FHome.file(QStringLiteral("link.png"));
+    ASSERT_TRUE(QFile::link(QFile::decodeName(fifo), link));
+    const QString hardLink = FHome.file(QStringLiteral("same.png"));
+    ASSERT_EQ(::link(QFile::encodeName(FImage).constData(), QFile::encodeName(hardLink).constData()), 0);
+    ASSERT_TRUE(QDir().mkdir(FHome.file(QStringLiteral("sub"))));
+    const QString roundabout = FHome.file(QStringLiteral("sub/../photo.png"));
+
+    QFile in(FImage);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    in.close();
+
+    for (const QString& out : {QFile::decodeName(fifo), folder, link, hardLink, roundabout}) {
+        EXPECT_EQ(Run({FImage, QStringLiteral("-o"), out}), 1) << out.toStdString();
+        EXPECT_TRUE(FErr.contains(out)) << FErr.toStdString();
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(fifo.constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_TRUE(QFileInfo(folder).isDir());
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), original);
+
+    // A regular file is replaced as before.
+    const QString old = FHome.file(QStringLiteral("old.png"));
+    QFile(old).open(QIODevice::WriteOnly);
+    EXPECT_EQ(Run({FImage, QStringLiteral("-o"), old}), 0) << FErr.toStdString();
+    EXPECT_EQ(QImage(old).size(), QSize(358, 269));
 }
 
 TEST_F(PreviewCommandTest, WithoutAStoreNothingIsCreated) {

@@ -7,7 +7,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -223,6 +225,69 @@ TEST_F(PipelineTest, CanvasRoundedToNothingIsAnError) {
     const QString src = Solid(1001, 1, 0xFFFFFFFF, QStringLiteral("line.png"));
     TTemplateState state;
     EXPECT_THROW(RenderCanvas(src, state, ProcessOutput, Limits(true, 3, 500, 600), FRng), TRenderError);
+}
+
+TEST_F(PipelineTest, CanvasRoundedToNothingSaysSo) {
+    const QString src = Solid(1001, 1, 0xFFFFFFFF, QStringLiteral("line.png"));
+    TTemplateState state;
+    try {
+        RenderCanvas(src, state, ProcessOutput, Limits(true, 3, 500, 600), FRng);
+        FAIL() << "no error";
+    } catch (const TRenderError& e) {
+        EXPECT_TRUE(e.text().contains(src)) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("约束尺寸"))) << e.what();
+        EXPECT_TRUE(e.text().contains(QStringLiteral("0 像素"))) << e.what();
+    }
+}
+
+// A JPEG cut short decodes with a grey remainder and only a printed warning; a PNG cut
+// short, or declaring a picture far beyond what one image may hold, must fail as well.
+TEST_F(PipelineTest, DamagedOrHugeSourcesFailWithTheirReason) {
+    QImage noise(400, 300, QImage::Format_RGB32);
+    for (int y = 0; y < 300; ++y)
+        for (int x = 0; x < 400; ++x)
+            noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const QString jpeg = Save(noise, QStringLiteral("cut.jpg"), "JPEG");
+    const QString png = Save(noise, QStringLiteral("cut.png"), "PNG");
+    for (const QString& path : {jpeg, png}) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.resize(f.size() * 2 / 3));
+    }
+    // 20000 x 20000 declared in the header of a small PNG.
+    QByteArray huge;
+    {
+        QFile f(Solid(20, 20, 0xFF000000, QStringLiteral("huge.png")));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        huge = f.readAll();
+    }
+    qToBigEndian<quint32>(20000, huge.data() + 16);
+    qToBigEndian<quint32>(20000, huge.data() + 20);
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(huge.constData() + 12), 17)),
+                          huge.data() + 29);
+    const QString hugePath = FDir.filePath(QStringLiteral("huge.png"));
+    {
+        QFile f(hugePath);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(huge);
+    }
+
+    TTemplateState state;
+    const struct {
+        QString Path, Reason;
+    } cases[] = {{jpeg, QStringLiteral("文件已损坏或不完整")},
+                 {png, QStringLiteral("文件已损坏或不完整")},
+                 {hugePath, QStringLiteral("20000×20000")}};
+    for (const auto& c : cases)
+        for (int mode : {ProcessOutput, ProcessDisplay}) {
+            try {
+                RenderCanvas(c.Path, state, mode, TCanvasOptions(), FRng);
+                ADD_FAILURE() << "no error for " << c.Path.toStdString();
+            } catch (const TRenderError& e) {
+                EXPECT_TRUE(e.text().contains(c.Path)) << e.what();
+                EXPECT_TRUE(e.text().contains(c.Reason)) << e.what();
+            }
+        }
 }
 
 TEST_F(PipelineTest, MissingOrBrokenSourceNamesTheFile) {

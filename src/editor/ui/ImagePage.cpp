@@ -10,6 +10,7 @@
 #include "store/EditorWaterImages.h"
 #include "store/Records.h"
 #include "support/FileOps.h"
+#include "support/ImageDecode.h"
 #include "support/Rounding.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
@@ -55,17 +56,15 @@ QCheckBox* Check(const QString& name, const QString& text) {
     return c;
 }
 
-// Decodes a picture read into memory; the message names the file when it is no picture.
+// Decodes a picture read into memory through the program's one decoding routine (pixel
+// budget, damaged data refused); the message names the file when it is no picture.
 QImage DecodePicture(const QByteArray& bytes, const QString& fileName, QString& err) {
-    QBuffer buf;
-    buf.setData(bytes);
-    buf.open(QIODevice::ReadOnly);
-    QImageReader reader(&buf);
-    QImage img = reader.read();
-    if (img.isNull())
-        err = QStringLiteral("图片【%1】无法读取，原因: %2")
-                  .arg(QDir::toNativeSeparators(fileName), reader.errorString());
-    return img;
+    try {
+        return DecodeImage(bytes, fileName);
+    } catch (const TImageDecodeError& e) {
+        err = QStringLiteral("图片【%1】无法读取，原因: %2").arg(QDir::toNativeSeparators(fileName), e.reason());
+        return {};
+    }
 }
 
 } // namespace
