@@ -111,11 +111,14 @@ void TExtChangeJob::EmitProgress() {
 
 void TExtChangeJob::OnDone() {
     FThrottle.stop();
-    EmitProgress();
+    bool pending = false;
     {
         QMutexLocker lock(&FState->Lock);
         FResult = std::move(FState->Result);
+        pending = FState->ChangePending;
     }
+    // The last state, unless it has been shown already (or there never was one).
+    if (pending) EmitProgress();
     FRunning = false;
     emit Finished();
 }

@@ -94,9 +94,9 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
 }
 
 TExtChangePage::~TExtChangePage() {
-    // A run still going stops after the file in hand; the pool waits for it.
+    // A run still going stops after the file in hand; the pool waits for it. The job
+    // itself goes with the page's children.
     if (FJob) FJob->Cancel();
-    FJob.reset();
     FPool.waitForDone();
 }
 
@@ -137,23 +137,24 @@ void TExtChangePage::StartRun() {
 
     FTargetDir = o.ModifyDir.trimmed();
     cxButton30->setEnabled(false);
-    FJob = std::make_unique<TExtChangeJob>(o);
-    connect(FJob.get(), &TExtChangeJob::Listed, this, [this](int total) {
+    FJob = new TExtChangeJob(o, this);
+    connect(FJob, &TExtChangeJob::Listed, this, [this](int total) {
         cxProgressBar->setRange(0, total);
         cxProgressBar->setValue(0);
     });
-    connect(FJob.get(), &TExtChangeJob::Progress, this, [this](int done, int, const QString& status) {
+    connect(FJob, &TExtChangeJob::Progress, this, [this](int done, int, const QString& status) {
         cxProgressBar->setValue(done);
         cxLabel33->setText(status);
     });
-    connect(FJob.get(), &TExtChangeJob::Finished, this, &TExtChangePage::RunFinished);
+    connect(FJob, &TExtChangeJob::Finished, this, &TExtChangePage::RunFinished);
     FJob->Start(FPool);
 }
 
 void TExtChangePage::RunFinished() {
     const TExtChangeResult result = FJob->Result();
     // Deleted later: this slot was called by the job's own signal.
-    FJob.release()->deleteLater();
+    FJob->deleteLater();
+    FJob = nullptr;
     cxButton30->setEnabled(true);
     if (!result.Listed) {
         FUi.Message(this, Caption(), result.ListError, TMsgIcon::Information);

@@ -5,7 +5,6 @@
 
 #include <QThreadPool>
 #include <QWidget>
-#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -53,5 +52,5 @@ class TExtChangePage : public QWidget {
     bool FApplying = false;
     QString FTargetDir;
     QThreadPool FPool;
-    std::unique_ptr<TExtChangeJob> FJob; // after FPool: goes first, then the pool waits
+    TExtChangeJob* FJob = nullptr; // the run going on, a child of the page
 };
