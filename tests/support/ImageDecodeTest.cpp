@@ -206,6 +206,10 @@ struct TDamageCase {
     bool Good;
 };
 
+void PrintTo(const TDamageCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
 class ImageDamageTest : public ::testing::TestWithParam<TDamageCase> {};
 
 TEST_P(ImageDamageTest, DamagedDataIsAnErrorAndWholeDataIsNot) {

@@ -9,7 +9,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 namespace {
 
@@ -114,6 +116,104 @@ TEST(LoadThumbnail, GarbageAndMissingFilesThrowWithAReason) {
         } catch (const TThumbnailError& e) {
             EXPECT_FALSE(e.Message().isEmpty());
         }
+    }
+}
+
+// PNG chunks by hand, for the kinds Qt writes none of.
+QByteArray Chunk(const char* type, const QByteArray& data) {
+    QByteArray c(4, 0);
+    qToBigEndian<quint32>(quint32(data.size()), c.data());
+    c += QByteArray(type, 4) + data;
+    const QByteArray body = c.mid(4);
+    QByteArray crc(4, 0);
+    qToBigEndian<quint32>(
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc.data());
+    return c + crc;
+}
+
+QString WritePng(const QTemporaryDir& dir, const char* name, int w, int h, int depth, int colourType,
+                 const QByteArray& rows, const QByteArray& extra = {}) {
+    QByteArray ihdr(13, 0);
+    qToBigEndian<quint32>(quint32(w), ihdr.data());
+    qToBigEndian<quint32>(quint32(h), ihdr.data() + 4);
+    ihdr[8] = char(depth);
+    ihdr[9] = char(colourType);
+    QByteArray z(int(compressBound(uLong(rows.size()))), 0);
+    uLongf zlen = uLongf(z.size());
+    compress(reinterpret_cast<Bytef*>(z.data()), &zlen, reinterpret_cast<const Bytef*>(rows.constData()),
+             uLong(rows.size()));
+    z.truncate(int(zlen));
+    const QString path = dir.filePath(name);
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", z) +
+            Chunk("IEND", {}));
+    return path;
+}
+
+// Two kinds Qt's reader got wrong in the strip: a 1-bit palette PNG lost its colours when
+// shrunk (black and white noise), a 16-bit RGB PNG with a transparent colour came out as
+// stripes.
+TEST(LoadThumbnail, PngKindsKeepTheirColours) {
+    QTemporaryDir dir;
+    QByteArray mono;
+    for (int y = 0; y < 200; ++y) {
+        mono += '\0';
+        for (int x = 0; x < 400; x += 8)
+            mono += char((x / 50) % 2 ? 0xFF : 0x00); // 50-wide stripes
+    }
+    const QImage stripes = LoadThumbnail(WritePng(dir, "mono.png", 400, 200, 1, 3, mono,
+                                                  Chunk("PLTE", QByteArray("\xFF\x00\x00\x00\x00\xFF", 6))));
+    // 180x90 at (5, 50): stripes 22.5 wide, red first.
+    EXPECT_TRUE(Near(stripes.pixel(5 + 11, 95), Qt::red)) << std::hex << stripes.pixel(16, 95);
+    EXPECT_TRUE(Near(stripes.pixel(5 + 33, 95), Qt::blue)) << std::hex << stripes.pixel(38, 95);
+
+    QByteArray rgb16, trns;
+    for (int y = 0; y < 40; ++y) {
+        rgb16 += '\0';
+        for (int x = 0; x < 80; ++x)
+            rgb16 += x < 40 ? QByteArray("\xFF\xFF\x00\x00\x00\x00", 6)
+                            : QByteArray("\x00\x00\xFF\xFF\x00\x00", 6);
+    }
+    trns = QByteArray("\x00\x00\xFF\xFF\x00\x00", 6); // the green half is transparent
+    const QImage half = LoadThumbnail(WritePng(dir, "deep.png", 80, 40, 16, 2, rgb16, Chunk("tRNS", trns)));
+    // 180x90 at (5, 50): red on the left, white (the square behind the clear half) on the right.
+    for (int x : {10, 40, 80})
+        EXPECT_EQ(half.pixel(x, 95), 0xFFFF0000u) << x;
+    for (int x : {110, 150, 180})
+        EXPECT_EQ(half.pixel(x, 95), 0xFFFFFFFFu) << x;
+}
+
+// A small file declaring a huge picture is refused from its header, not decoded for
+// half a minute; the reason gives the declared size (the strip's box names the file).
+TEST(LoadThumbnail, HugeDeclaredSizeIsRefusedWithTheSize) {
+    QTemporaryDir dir;
+    const QString path = WritePng(dir, "huge.png", 20000, 20000, 8, 2, QByteArray(64, '\0'));
+    try {
+        LoadThumbnail(path);
+        FAIL() << "no error";
+    } catch (const TThumbnailError& e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("20000×20000"))) << e.what();
+        EXPECT_FALSE(e.Message().contains(path));
+    }
+}
+
+TEST(LoadThumbnail, JpegCutShortIsAnError) {
+    QTemporaryDir dir;
+    QImage noise(320, 240, QImage::Format_RGB32);
+    for (int y = 0; y < 240; ++y)
+        for (int x = 0; x < 320; ++x)
+            noise.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+    const QString path = Save(dir, "cut.jpg", noise, "JPG");
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(f.size() / 2));
+    f.close();
+    try {
+        LoadThumbnail(path);
+        FAIL() << "a cut JPEG made a thumbnail";
+    } catch (const TThumbnailError& e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("文件已损坏或不完整"));
     }
 }
 
