@@ -62,7 +62,8 @@ QImage DecodePicture(const QByteArray& bytes, const QString& fileName, QString& 
     try {
         return DecodeImage(bytes, fileName);
     } catch (const TImageDecodeError& e) {
-        err = QStringLiteral("图片【%1】无法读取，原因: %2").arg(QDir::toNativeSeparators(fileName), e.reason());
+        err = QStringLiteral("图片【%1】无法读取，原因: %2")
+                  .arg(QDir::toNativeSeparators(fileName), e.reason());
         return {};
     }
 }
