@@ -17,7 +17,7 @@ QString Usage() {
         "换成新的扩展名；选了自动备份时先把源文件复制到备份子文件夹。已存在的文件不会被覆盖。\n"
         "\n"
         "进度和状态写到标准错误，重命名的文件数写到标准输出。\n"
-        "退出码：0 完成；1 有文件备份或修改失败；2 "
+        "退出码：0 完成；1 有文件备份或修改失败，或有子文件夹无法读取；2 "
         "选项检查未通过、源文件目录无法读取或用法错误\n（此时没有文件被改动）。\n"
         "\n"
         "  -h, --help         显示本说明\n");
@@ -68,6 +68,8 @@ int RunExtChangeCommand(const QStringList& args, QTextStream& out, QTextStream& 
         err << result.ListError << '\n';
         return kRefused;
     }
+    for (const QString& folder : result.SkippedFolders)
+        err << QStringLiteral("无法读取子文件夹：%1").arg(folder) << '\n';
     out << result.Renamed << '\n';
     return result.Clean() ? 0 : kFailed;
 }

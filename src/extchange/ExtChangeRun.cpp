@@ -85,12 +85,14 @@ QString FolderOf(const QString& fileName) {
     return slash <= 0 ? QStringLiteral("/") : fileName.left(slash);
 }
 
-// The page adds a summary when files failed: otherwise the last failure's status text is
+// The end text counts what failed: otherwise the last failure's status text is
 // overwritten by the next success and a long run ends looking clean.
 QString FailureSummary(const TExtChangeResult& r) {
     QStringList parts;
     if (r.MoveFailures > 0) parts << QStringLiteral("%1 个文件修改扩展名失败").arg(r.MoveFailures);
     if (r.BackupFailures > 0) parts << QStringLiteral("%1 个文件备份失败").arg(r.BackupFailures);
+    if (!r.SkippedFolders.isEmpty())
+        parts << QStringLiteral("%1 个子文件夹无法读取，其中的文件未处理").arg(r.SkippedFolders.size());
     if (parts.isEmpty()) return {};
     return QStringLiteral(" 其中 ") + parts.join(QStringLiteral("，")) + QStringLiteral("。");
 }
@@ -154,6 +156,7 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
         return result;
     }
     result.Listed = true;
+    result.SkippedFolders = list.SkippedFolders();
     result.Total = list.GetFileCount();
     if (cb.Listed) cb.Listed(result.Total);
 

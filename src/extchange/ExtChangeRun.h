@@ -62,11 +62,15 @@ struct TExtChangeResult {
     int BackupFailures = 0;
     int MoveFailures = 0;
     bool Cancelled = false;
+    // Sub-folders that could not be listed: their files were not looked at.
+    QStringList SkippedFolders;
     std::vector<TExtChangeItem> Items; // in list order
     QString LastStatus;
 
     // True when every file that was to move has moved and been backed up.
-    bool Clean() const { return Listed && BackupFailures == 0 && MoveFailures == 0; }
+    bool Clean() const {
+        return Listed && BackupFailures == 0 && MoveFailures == 0 && SkippedFolders.isEmpty();
+    }
 };
 
 // What a run reports while it goes; any of them may be empty. They are called on the

@@ -229,6 +229,25 @@ TEST(ExtChangeRun, BackupFailureCode) {
     EXPECT_TRUE(QFile::exists(tree.Path("T/a.jpg")));
 }
 
+TEST(ExtChangeRun, UnreadableSubFolderIsCounted) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+    TExtTree tree;
+    tree.File("S/a.tbi");
+    tree.File("S/locked/b.tbi");
+    QFile::setPermissions(tree.Path("S/locked"), QFileDevice::WriteOwner);
+    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, false, "bak"};
+    const TExtChangeResult r = RunExtChange(o);
+    QFile::setPermissions(tree.Path("S/locked"),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_TRUE(r.Listed) << r.ListError.toStdString();
+    EXPECT_EQ(r.SkippedFolders, QStringList{tree.Path("S/locked")});
+    EXPECT_FALSE(r.Clean());
+    EXPECT_EQ(
+        r.LastStatus,
+        QStringLiteral("处理完毕，已经重命名 1 个文件！ 其中 1 个子文件夹无法读取，其中的文件未处理。"));
+    EXPECT_EQ(tree.Snapshot(), tree.Expected({"T/a.jpg:S/a.tbi", "S/locked/b.tbi"}));
+}
+
 struct TListFailCase {
     const char* Name;
     const char* Source; // relative to the tree, or as typed when starting without '/'
