@@ -1,5 +1,6 @@
 // Enumerating a large stored list: one folder row over 20,000 images in 200 sub-folders
-// (20 folders of 9 sub-folders each, 100 images per folder), built in a temporary folder.
+// (20 folders of 9 sub-folders each, 100 images per folder), built in a temporary folder;
+// and the mark commands over 20,000 chosen rows.
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
 #include "store/DataMod.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -121,6 +123,74 @@ void BM_ScanFolderToRows(benchmark::State& state) {
     state.counters["rows"] = GetMaxFileId(dm.Connection(), err) > 0 ? List->Files : 0;
 }
 BENCHMARK(BM_ScanFolderToRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The mark commands on a list of 20,000 file rows, every one chosen. A command is the
+// store's change, the reload of the file view the grid shows (the grid's reset and the
+// choice put back come on top) and the list work of LoadDir.
+struct TMarkList {
+    static constexpr int kRows = 20000;
+    QTemporaryDir Dir;
+    TDm Dm;
+    QList<qint32> Ids;
+
+    TMarkList() {
+        QString err;
+        if (!Dm.PrepareDatabase(Dir.path() + "/DB4.MDB", err))
+            std::fprintf(stderr, "database: %s\n", qPrintable(err));
+        QSqlDatabase db = Dm.Connection();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare("INSERT INTO file(ID, path, ppath, type, Ext, OriSize, IsSel) VALUES(?, ?, ?, 0, '.jpg', "
+                  "'1.2 MB', -1)");
+        for (int id = 1; id <= kRows; ++id) {
+            q.addBindValue(id);
+            q.addBindValue(QStringLiteral("/data/photos/set/photo_%1.jpg").arg(id));
+            q.addBindValue(QStringLiteral("/data/photos/set/"));
+            q.exec();
+            Ids << id;
+        }
+        db.commit();
+        Dm.RefreshView(vkFile, 0);
+    }
+};
+
+TMarkList& Marks() {
+    static TMarkList marks;
+    return marks;
+}
+
+void BM_SetRowMarks_Invert20000(benchmark::State& state) {
+    TMarkList& m = Marks();
+    QString err;
+    for (auto _ : state)
+        if (!SetRowMarks(m.Dm.Connection(), err, TMarkTable::File, m.Ids, TMarkChange::Invert))
+            state.SkipWithError(qPrintable(err));
+}
+BENCHMARK(BM_SetRowMarks_Invert20000)->Unit(benchmark::kMillisecond);
+
+void BM_FileViewReload20000(benchmark::State& state) {
+    TMarkList& m = Marks();
+    for (auto _ : state)
+        m.Dm.RefreshView(vkFile, 1);
+    state.counters["rows"] = m.Dm.AdqFile().RecordCount();
+}
+BENCHMARK(BM_FileViewReload20000)->Unit(benchmark::kMillisecond);
+
+// LoadDir after a mark command: the first five images and the count.
+void BM_LoadDirLists20000(benchmark::State& state) {
+    TMarkList& m = Marks();
+    QString err;
+    int total = 0;
+    TImgFileList list;
+    SetRowMarks(m.Dm.Connection(), err, TMarkTable::File, m.Ids, TMarkChange::On);
+    for (auto _ : state) {
+        if (!list.GetFileListFromDB(m.Dm.Connection(), true, false, false, 5, total, err))
+            state.SkipWithError(qPrintable(err));
+        total = list.GetFileCountFromDB(m.Dm.Connection(), true, err);
+    }
+    state.counters["images"] = total;
+}
+BENCHMARK(BM_LoadDirLists20000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

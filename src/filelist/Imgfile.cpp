@@ -120,33 +120,49 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool i
     const QString head = countOnly ? QStringLiteral("计算当前选择的图片数量时失败，原因：")
                                    : QStringLiteral("加载图片列表时失败，原因：");
 
-    // The marked rows are read in full before any folder is walked, so the pattern
-    // queries never run while this one is still open.
+    const bool limited = !countOnly && !all;
+    // The marked rows are read before any folder is walked, so the pattern queries never
+    // run while this one is still open. Long lists are read again after every change of a
+    // mark: a count needs the folder rows only and the number of the others, and a list
+    // with a budget no row after those whose files alone spend it.
     std::vector<TListRow> rows;
     {
         QSqlQuery q(db);
         q.setForwardOnly(true);
-        if (!q.exec(QStringLiteral("SELECT ID, path, ppath, type FROM file WHERE IsSel <> 0 ORDER BY ID"))) {
+        auto fail = [&] {
             err = head + EngineMessage(q.lastError());
+            total = 0;
             return TEnumResult::StoreFailed;
+        };
+        if (countOnly) {
+            if (!q.exec(
+                    QStringLiteral("SELECT COUNT(*) FROM file WHERE IsSel <> 0 AND COALESCE(type, 0) = 0")) ||
+                !q.next())
+                return fail();
+            total = q.value(0).toInt();
         }
-        while (q.next())
-            rows.push_back(TListRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(),
-                                    q.value(3).toInt() != 0});
+        const QString sql = countOnly
+                                ? QStringLiteral("SELECT ID, path, ppath, type FROM file "
+                                                 "WHERE IsSel <> 0 AND COALESCE(type, 0) <> 0 ORDER BY ID")
+                                : QStringLiteral("SELECT ID, path, ppath, type FROM file "
+                                                 "WHERE IsSel <> 0 ORDER BY ID");
+        if (!q.exec(sql)) return fail();
+        int fileRows = 0;
+        while ((!limited || fileRows < dspNum) && q.next()) {
+            const bool isFolder = q.value(3).toInt() != 0;
+            if (!isFolder) ++fileRows;
+            rows.push_back(
+                TListRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), isFolder});
+        }
     }
 
-    const bool limited = !countOnly && !all;
     int remaining = dspNum;
     TEnumResult result = TEnumResult::Done;
     for (const TListRow& row : rows) {
         // Once the budget is spent no later row contributes, and none is even looked at:
         // a vanished folder further down must not fail a list that is already complete.
         if (limited && remaining <= 0) return TEnumResult::Done;
-        if (!row.IsFolder) {
-            if (countOnly) {
-                ++total;
-                continue;
-            }
+        if (!row.IsFolder) { // never met when counting: those were counted above
             if (!all) --remaining;
             AddFile(row.Path, row.PPath);
             continue;

@@ -31,6 +31,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -54,6 +55,20 @@ struct TWaitCursor {
     TWaitCursor(const TWaitCursor&) = delete;
     TWaitCursor& operator=(const TWaitCursor&) = delete;
 };
+
+// The chosen rows of a grid, each once, in view order. Read from the selection's ranges:
+// asking row by row whether twenty thousand rows are chosen takes long.
+QModelIndexList ChosenRows(const QItemSelectionModel* sm) {
+    QModelIndexList rows;
+    for (const QItemSelectionRange& r : sm->selection())
+        for (int row = r.top(); row <= r.bottom(); ++row)
+            rows << r.model()->index(row, 0, r.parent());
+    auto key = [](const QModelIndex& i) { return std::pair(i.parent().row(), i.row()); };
+    std::sort(rows.begin(), rows.end(),
+              [&](const QModelIndex& a, const QModelIndex& b) { return key(a) < key(b); });
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows;
+}
 
 QString FolderOf(const QString& fileName) {
     return AppendTrailingChar(QFileInfo(fileName).path(), u'/');
@@ -328,9 +343,8 @@ bool TFilePage::eventFilter(QObject* watched, QEvent* event) {
 QList<int> TFilePage::SelectedFileRows() const {
     QList<int> rows;
     if (!FModel) return rows;
-    for (const QModelIndex& idx : grdtvFile->selectionModel()->selectedRows(0))
+    for (const QModelIndex& idx : ChosenRows(grdtvFile->selectionModel()))
         if (!TFileGridModel::IsExtRow(idx)) rows << idx.row();
-    std::sort(rows.begin(), rows.end());
     return rows;
 }
 
@@ -381,21 +395,45 @@ void TFilePage::LoadDir() {
                                FCtx.FTmpFilePath);
     int total = 0;
     QString& err = FCtx.MErrMsg;
-    if (!list.GetFileListFromDB(Db(), o.InclSubDir, false, false, o.UDDspNum, total, err) && !err.isEmpty()) {
-        FCtx.ShowErrMsg();
-        // The strip still follows the list, so no thumbnail points at an entry that is gone.
-        FStrip->Rebuild();
-        return;
-    }
+    const bool listed = list.GetFileListFromDB(Db(), o.InclSubDir, false, false, o.UDDspNum, total, err);
+    // The count follows every rebuild, a failed one too: it says how many images are left,
+    // and it walks every listed folder to the end, so it meets every folder passed over.
     QString countErr;
     const int n = list.GetFileCountFromDB(Db(), o.InclSubDir, countErr);
-    if (countErr.isEmpty()) {
-        FStrip->CountText = (o.InclSubDir ? QStringLiteral("当前选择的(包含子文件夹)图片共有：")
-                                          : QStringLiteral("当前选择的图片共有：")) +
-                            QString::number(n) + QStringLiteral(" 张");
-        if (FCtx.StatusPanels[0]) FCtx.StatusPanels[0]->setText(FStrip->CountText);
-    }
+    QStringList skipped = list.SkippedFolders();
+    for (const QString& f : std::as_const(FScanSkipped))
+        if (!skipped.contains(f)) skipped << f;
+    FScanSkipped.clear();
+    ShowCount(n, skipped);
+    if (!listed && !err.isEmpty()) FCtx.ShowErrMsg();
+    // The strip follows the list, also after a failure, so no thumbnail points at an entry
+    // that is gone.
     FStrip->Rebuild();
+}
+
+void TFilePage::ShowCount(int n, const QStringList& skipped) {
+    QString text;
+    if (n >= 0)
+        text = (FCtx.Options.InclSubDir ? QStringLiteral("当前选择的(包含子文件夹)图片共有：")
+                                        : QStringLiteral("当前选择的图片共有：")) +
+               QString::number(n) + QStringLiteral(" 张");
+    QStringList shown;
+    for (const QString& f : skipped)
+        shown << QDir::toNativeSeparators(f);
+    if (shown.size() == 1) {
+        text += QStringLiteral("（跳过了无法读取的文件夹：%1）").arg(shown.first());
+    } else if (shown.size() > 1) {
+        // The panel names the first two; its tip names them all.
+        text += QStringLiteral("（跳过了 %1 个无法读取的文件夹：%2 等）")
+                    .arg(shown.size())
+                    .arg(shown.mid(0, 2).join(QStringLiteral("、")));
+    }
+    // A count that could not be made leaves the panel empty rather than showing an old one.
+    FStrip->CountText = text;
+    if (QLabel* panel = FCtx.StatusPanels[0]) {
+        panel->setText(text);
+        panel->setToolTip(shown.join(u'\n'));
+    }
 }
 
 void TFilePage::OnDspNumChanged(int value) {
@@ -471,7 +509,8 @@ TFilePage::TAdd TFilePage::AddFolderRows(const QString& presetPath, bool refresh
         bool ok = false;
         {
             TWaitCursor wait;
-            ok = ScanFolderToRows(Db(), folder, QString(), dlg.PatternText(), 0, dlg.IncludeSubDirs(), err);
+            ok = ScanFolderToRows(Db(), folder, QString(), dlg.PatternText(), 0, dlg.IncludeSubDirs(), err,
+                                  &FScanSkipped);
         }
         if (!ok) {
             FCtx.ShowErrMsg();
@@ -596,32 +635,32 @@ void TFilePage::RefreshList() {
 void TFilePage::SetMarks(TMark how) {
     if (!FModel) return;
     const QModelIndex cur = grdtvFile->currentIndex();
-    QList<QPersistentModelIndex> targets;
-    if (TFileGridModel::IsExtRow(cur)) {
-        for (const QModelIndex& idx : grdtvFile->selectionModel()->selectedRows(0))
-            if (TFileGridModel::IsExtRow(idx) && idx.parent() == cur.parent()) targets << idx;
-        std::sort(
-            targets.begin(), targets.end(),
-            [](const QPersistentModelIndex& a, const QPersistentModelIndex& b) { return a.row() < b.row(); });
+    const bool extLevel = TFileGridModel::IsExtRow(cur);
+    QList<qint32> ids;
+    if (extLevel) {
+        for (const QModelIndex& idx : ChosenRows(grdtvFile->selectionModel()))
+            if (TFileGridModel::IsExtRow(idx) && idx.parent() == cur.parent())
+                ids << idx.data(TFileGridModel::kIdRole).toInt();
     } else {
         for (int r : SelectedFileRows())
-            targets << FModel->index(r, 0);
+            ids << FModel->FileId(r);
     }
-    if (targets.isEmpty()) return;
-    QString& err = FCtx.MErrMsg;
-    err.clear();
+    if (ids.isEmpty()) return;
+    const TMarkChange change = how == TMark::On    ? TMarkChange::On
+                               : how == TMark::Off ? TMarkChange::Off
+                                                   : TMarkChange::Invert;
+    // One statement for the whole choice and one reload of the grid: row by row, twenty
+    // thousand chosen rows took seconds.
+    bool ok = false;
     {
-        TWriteBatch batch(Db(), TWriteBatch::KeepDone);
-        for (const QPersistentModelIndex& idx : std::as_const(targets)) {
-            const bool mark = how == TMark::On ? true : how == TMark::Off ? false : !FModel->IsMarked(idx);
-            if (!FModel->SetMark(idx, mark, err)) {
-                if (err.isEmpty()) err = QStringLiteral("无法修改勾选状态");
-                break;
-            }
-        }
-        batch.Finish(err.isEmpty(), err);
+        TWaitCursor wait;
+        ok = SetRowMarks(Db(), FCtx.MErrMsg, extLevel ? TMarkTable::FileExt : TMarkTable::File, ids, change);
     }
-    if (FCtx.ShowErrMsg()) return;
+    if (!ok) {
+        FCtx.ShowErrMsg();
+        return;
+    }
+    if (!ReloadKeepingSelection(extLevel ? vkFileExt : vkFile)) return;
     LoadDir();
 }
 
@@ -649,9 +688,77 @@ void TFilePage::UnmarkAll() {
             FCtx.ShowErrMsg();
             return;
         }
-        if (!RefreshViews(vkFile, FCtx.Dm.GetCurrentFileId())) return;
+        if (!ReloadKeepingSelection(vkFile)) return;
     }
     LoadDir();
+}
+
+bool TFilePage::ReloadKeepingSelection(TViewKind kind) {
+    // Rows are known by their IDs across the reload: a folder row's pattern by both.
+    struct TKey {
+        qint32 FileId;
+        qint32 ExtId; // 0 on the file level
+    };
+    auto keyOf = [this](const QModelIndex& idx) {
+        if (TFileGridModel::IsExtRow(idx))
+            return TKey{FModel->FileId(idx.parent().row()), idx.data(TFileGridModel::kIdRole).toInt()};
+        return TKey{FModel->FileId(idx.row()), 0};
+    };
+    std::vector<TKey> chosen;
+    for (const QModelIndex& idx : ChosenRows(grdtvFile->selectionModel()))
+        chosen.push_back(keyOf(idx));
+    const QModelIndex cur = grdtvFile->currentIndex();
+    const std::optional<TKey> current = cur.isValid() ? std::optional<TKey>(keyOf(cur)) : std::nullopt;
+
+    // A long list takes a moment to read again; the cursor says so, but not over a box.
+    std::optional<TWaitCursor> wait(std::in_place);
+    try {
+        FCtx.Dm.RefreshView(kind, kind == vkFile ? FCtx.Dm.GetCurrentFileId() : 0);
+    } catch (const TStoreError& e) {
+        wait.reset();
+        ShowError(e.Message());
+        return false;
+    }
+
+    auto indexOf = [this](const TKey& k) -> QModelIndex {
+        const int r = FModel->FileRowOf(k.FileId);
+        if (r < 0) return {};
+        const QModelIndex fileIdx = FModel->index(r, 0);
+        if (k.ExtId == 0) return fileIdx;
+        for (int x = 0; x < FModel->rowCount(fileIdx); ++x) {
+            const QModelIndex e = FModel->index(x, 0, fileIdx);
+            if (e.data(TFileGridModel::kIdRole).toInt() == k.ExtId) return e;
+        }
+        return {};
+    };
+    // Neighbouring rows go in as one range: twenty thousand single rows would take long.
+    std::vector<QModelIndex> rows;
+    rows.reserve(chosen.size());
+    for (const TKey& k : chosen) {
+        const QModelIndex idx = indexOf(k);
+        if (idx.isValid()) rows.push_back(idx);
+    }
+    std::sort(rows.begin(), rows.end(), [](const QModelIndex& a, const QModelIndex& b) {
+        if (a.parent() != b.parent()) return a.parent().row() < b.parent().row();
+        return a.row() < b.row();
+    });
+    QItemSelection sel;
+    const int last = TFileGridModel::kColumnCount - 1;
+    for (size_t i = 0; i < rows.size();) {
+        size_t j = i;
+        while (j + 1 < rows.size() && rows[j + 1].parent() == rows[i].parent() &&
+               rows[j + 1].row() == rows[j].row() + 1)
+            ++j;
+        sel.select(rows[i], rows[j].siblingAtColumn(last));
+        i = j + 1;
+    }
+    QItemSelectionModel* sm = grdtvFile->selectionModel();
+    if (current) {
+        const QModelIndex idx = indexOf(*current);
+        if (idx.isValid()) sm->setCurrentIndex(idx, QItemSelectionModel::NoUpdate);
+    }
+    sm->select(sel, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    return true;
 }
 
 void TFilePage::SelectAllOfLevel() {

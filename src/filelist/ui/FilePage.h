@@ -6,6 +6,7 @@
 #include "store/AllType.h"
 
 #include <QList>
+#include <QStringList>
 #include <QWidget>
 
 class QAction;
@@ -79,6 +80,10 @@ class TFilePage : public QWidget {
     void ShowMenu(const QPoint& pos);
     void SetMarks(TMark how);
     void UnmarkAll();
+    // Reloads a view after its marks changed; the chosen rows and the focused one stay.
+    bool ReloadKeepingSelection(TViewKind kind);
+    // Status panel 0: the number of images (n < 0: unknown) and the folders passed over.
+    void ShowCount(int n, const QStringList& skipped);
     void SelectAllOfLevel();
     void CopySelection();
     bool RefreshViews(TViewKind kind, qint32 id);
@@ -102,4 +107,5 @@ class TFilePage : public QWidget {
     bool FSyncing = false;
     bool FRefreshingForStrip = false;
     QList<qint32> FExpandedIds; // folder rows open before the views were reloaded
+    QStringList FScanSkipped;   // folders an add-folder scan passed over, for the next count
 };

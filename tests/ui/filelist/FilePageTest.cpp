@@ -20,6 +20,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUrl>
+#include <algorithm>
 
 using Tester = QAbstractItemModelTester;
 constexpr auto kFatal = QAbstractItemModelTester::FailureReportingMode::Fatal;
@@ -364,6 +365,7 @@ TEST_F(FilePageFixture, StripHoldsNoMoreThanTheDisplayNumberAndMovesWithinItsEnd
         << "the count is the whole list's";
 
     spin->setValue(3);
+    emit spin->editingFinished(); // a typed number counts once the field is left
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(Strip()->count(), 3);
     EXPECT_EQ(Ctx().Options.UDDspNum, 3);
@@ -450,4 +452,138 @@ TEST_F(FilePageFixture, AVanishedFileRefreshesTheListWithoutAMessage) {
     EXPECT_EQ(GridNames(), QStringList{g1});
     EXPECT_EQ(StripCaptions(), QStringList{"v1.jpg"});
     EXPECT_EQ(Panel(2), QDir::toNativeSeparators(g1));
+}
+
+// A listed folder gone from the disk is reported, and the count says what is left (it
+// used to keep the number from before).
+TEST_F(FilePageFixture, TheCountFollowsAListedFolderThatWentAway) {
+    const QString gone = MakeDir(QStringLiteral("gone"));
+    for (int i = 0; i < 4; ++i)
+        MakeImage(QStringLiteral("gone/g%1.png").arg(i));
+    const QString kept = MakeDir(QStringLiteral("kept"));
+    for (int i = 0; i < 3; ++i)
+        MakeImage(QStringLiteral("kept/sub/k%1.png").arg(i));
+    ListFolder(gone);
+    ListFolder(kept);
+    ASSERT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：7 张"));
+    ASSERT_TRUE(Ui.Messages.empty());
+
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    Page->LoadDir();
+    ASSERT_TRUE(WaitStrip());
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_TRUE(Ui.Messages[0].text.contains(QDir::toNativeSeparators(gone))) << Ui.LastText().toStdString();
+    EXPECT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：3 张"));
+    EXPECT_EQ(Strip()->count(), 0) << "the strip follows the list, which stops at the missing folder";
+}
+
+// A listed disk with one folder that cannot be listed: no message box, the images around
+// it are shown and counted, and the status bar names the folder once.
+TEST_F(FilePageFixture, AnUnreadableSubFolderIsNamedInTheStatusBarNotInABox) {
+    const QString disk = MakeDir(QStringLiteral("disk"));
+    MakeImage(QStringLiteral("disk/a/a1.png"));
+    MakeImage(QStringLiteral("disk/lost+found/l.png"));
+    MakeImage(QStringLiteral("disk/z/z1.png"));
+    const QString locked = Data.filePath(QStringLiteral("disk/lost+found"));
+    Ctx().CurrentList.SetFolderLister(
+        [&](const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
+            if (folder != locked) return ListFolderOnDisk(folder, entries, err);
+            err = QStringLiteral("权限不够");
+            return false;
+        });
+    ListFolder(disk);
+    EXPECT_TRUE(Ui.Messages.empty()) << Ui.LastText().toStdString();
+    EXPECT_EQ(StripCaptions(), (QStringList{"a1.png", "z1.png"}));
+    const QString text = Panel(0);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("当前选择的(包含子文件夹)图片共有：2 张")))
+        << text.toStdString();
+    EXPECT_EQ(text.count(QDir::toNativeSeparators(locked)), 1) << text.toStdString();
+
+    // Choosing a thumbnail rewrites the count text; the note stays with it.
+    Page->MoveStripSelection(1);
+    EXPECT_EQ(Panel(0), text);
+
+    // Once the folder can be read again, the note goes.
+    Ctx().CurrentList.SetFolderLister({});
+    Reload();
+    EXPECT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：3 张"));
+}
+
+// "显示前 N 张" takes the first images by name, as the folder shows them.
+TEST_F(FilePageFixture, TheStripTakesTheFirstImagesByName) {
+    const QString dir = MakeDir(QStringLiteral("named"));
+    for (int i = 12; i >= 1; --i)
+        MakeImage(QStringLiteral("named/img%1.png").arg(i));
+    Ctx().Options.UDDspNum = 3;
+    ListFolder(dir);
+    EXPECT_EQ(StripCaptions(), (QStringList{"img1.png", "img2.png", "img3.png"}));
+}
+
+// Marking, inverting and clearing change the marks of the chosen rows and leave the
+// choice as it was, so a second Space undoes the first.
+TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
+    Tester tester(Model(), kFatal);
+    QStringList files;
+    for (const char* n : {"k0.jpg", "k1.jpg", "k2.jpg", "k3.jpg"})
+        files << MakeImage(QString::fromLatin1(n));
+    ListFiles(files);
+    const QString dir = MakeDir(QStringLiteral("kd"));
+    ListFolder(dir);
+    auto marks = [&] {
+        QString out;
+        for (int r = 0; r < Model()->rowCount(); ++r)
+            out += Model()->IsMarked(Model()->index(r, 0)) ? u'x' : u'.';
+        return out;
+    };
+    auto chosen = [&] {
+        QList<int> rows;
+        for (const QModelIndex& i : Page->grdtvFile->selectionModel()->selectedRows())
+            rows << (TFileGridModel::IsExtRow(i) ? 100 + i.row() : i.row());
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    ASSERT_EQ(marks(), QStringLiteral("xxxxx"));
+
+    SelectRows({1, 2, 4});
+    Page->actInvert->trigger();
+    ASSERT_TRUE(WaitStrip());
+    EXPECT_EQ(marks(), QStringLiteral("x..x."));
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel <> 0"), 2);
+    EXPECT_EQ(chosen(), (QList<int>{1, 2, 4}));
+    EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 1);
+    EXPECT_EQ(StripCaptions(), (QStringList{"k0.jpg", "k3.jpg"}));
+
+    Page->actInvert->trigger();
+    ASSERT_TRUE(WaitStrip());
+    EXPECT_EQ(marks(), QStringLiteral("xxxxx"));
+    EXPECT_EQ(chosen(), (QList<int>{1, 2, 4}));
+
+    Page->actUnmarkAll->trigger();
+    ASSERT_TRUE(WaitStrip());
+    EXPECT_EQ(marks(), QStringLiteral("....."));
+    EXPECT_EQ(chosen(), (QList<int>{1, 2, 4}));
+    SelectRows({0, 3});
+    Page->actMark->trigger();
+    ASSERT_TRUE(WaitStrip());
+    EXPECT_EQ(marks(), QStringLiteral("x..x."));
+
+    // On the pattern level: the focused folder's chosen patterns, and they stay chosen.
+    const QModelIndex folder = Model()->index(4, 0);
+    Page->grdtvFile->expand(folder);
+    auto* sm = Page->grdtvFile->selectionModel();
+    sm->clearSelection();
+    for (int x : {0, 2})
+        sm->select(Model()->index(x, 0, folder), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    sm->setCurrentIndex(Model()->index(2, 0, folder), QItemSelectionModel::NoUpdate);
+    Page->actInvert->trigger();
+    ASSERT_TRUE(WaitStrip());
+    const qint32 fid = Model()->FileId(4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ? AND IsSel = 0", {fid}), 2);
+    const QModelIndex folderAfter = Model()->index(4, 0);
+    EXPECT_FALSE(Model()->IsMarked(Model()->index(0, 0, folderAfter)));
+    EXPECT_TRUE(Model()->IsMarked(Model()->index(1, 0, folderAfter)));
+    EXPECT_FALSE(Model()->IsMarked(Model()->index(2, 0, folderAfter)));
+    EXPECT_TRUE(Page->grdtvFile->isExpanded(folderAfter));
+    EXPECT_EQ(chosen(), (QList<int>{100, 102}));
+    EXPECT_EQ(Page->grdtvFile->currentIndex(), Model()->index(2, 0, folderAfter));
 }
