@@ -139,7 +139,8 @@ void TExtChangePage::StartRun() {
     cxButton30->setEnabled(false);
     FJob = new TExtChangeJob(o, this);
     connect(FJob, &TExtChangeJob::Listed, this, [this](int total) {
-        cxProgressBar->setRange(0, total);
+        // A range of 0..0 would turn the bar into a busy indicator that never stops.
+        cxProgressBar->setRange(0, qMax(1, total));
         cxProgressBar->setValue(0);
     });
     connect(FJob, &TExtChangeJob::Progress, this, [this](int done, int, const QString& status) {
