@@ -138,6 +138,8 @@ bool TFolderWalker::Walk(const QString& folder, const QString& base, int depth, 
 
 TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int depth, bool top,
                               const TOnFile& onFile, QString& err) {
+    // A folder seen before (through a link) is not even listed again.
+    if (!FGuard.FirstVisit(folder) && !top) return TVisit::Go;
     std::vector<TFolderEntry> entries;
     QString listErr;
     if (!FLister(folder, entries, listErr)) {
@@ -149,7 +151,6 @@ TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int de
         if (!FSkipped.contains(folder)) FSkipped.append(folder);
         return TVisit::Go;
     }
-    if (!FGuard.FirstVisit(folder)) return TVisit::Go;
     FOrder.Sort(entries);
     const QString subBase = depth == 0 ? folder : base;
     const QString fileBase = base.isEmpty() ? folder : base;
