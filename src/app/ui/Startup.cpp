@@ -2,6 +2,7 @@
 
 #include "app/OptionsFile.h"
 #include "app/ui/MainFrm.h"
+#include "render/Fonts.h"
 #include "store/DataMod.h"
 #include "support/DesktopShortcut.h"
 #include "support/ProgramResources.h"
@@ -9,6 +10,7 @@
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLibraryInfo>
 #include <QRandomGenerator>
 #include <QTranslator>
@@ -70,6 +72,13 @@ bool InstallQtTranslations(QCoreApplication& app) {
         }
     }
     return false;
+}
+
+void ApplyProgramFont(QApplication& app) {
+    RegisterFontSubstitutes();
+    QFont font(QStringLiteral("宋体"));
+    font.setPixelSize(15);
+    app.setFont(font);
 }
 
 void WriteDesktopShortcutAtStart(const TOptions& startup) {

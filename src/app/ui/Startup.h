@@ -15,6 +15,9 @@ struct TOptions;
 // files are not installed; the program then runs with Qt's English texts.
 bool InstallQtTranslations(QCoreApplication& app);
 
+// The window's font: "宋体" at 15 pixels (a Song-style stand-in where it is missing).
+void ApplyProgramFont(QApplication& app);
+
 // Writes the desktop launcher when the start-up copy of the choice (in `startup`) and
 // the user's choice in the main group are both on. A failure only leaves a line on stderr.
 void WriteDesktopShortcutAtStart(const TOptions& startup);

@@ -7,7 +7,6 @@
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
-#include <QFont>
 #include <QImageReader>
 #include <QTextStream>
 
@@ -59,9 +58,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     SetUpApplication();
     InstallQtTranslations(app);
-    QFont font(QStringLiteral("宋体"));
-    font.setPixelSize(15);
-    app.setFont(font);
+    ApplyProgramFont(app);
     TDesktopUiServices ui;
     return RunGui(app, ui);
 }

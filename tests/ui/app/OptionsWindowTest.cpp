@@ -1,6 +1,7 @@
 // The option controls against the settings file: round trip through the real window,
 // odd hand-written values, "恢复默认选项", skins.
 #include "WindowFixture.h"
+#include "app/IniFile.h"
 #include "support/ui/RadioGroup.h"
 #include "support/ui/SpinEdit.h"
 
@@ -12,6 +13,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <cerrno>
 #include <variant>
 
 namespace {
@@ -177,6 +179,41 @@ TEST_F(WindowFixture, RestoreDefaultsKeepsTheOldFileAsBackup) {
     EXPECT_FALSE(QFileInfo::exists(Home.file("settings/settings_wm.ini")));
     CloseWindow();
     EXPECT_TRUE(ReadSettings().contains("CQuality=100")) << "the defaults reach the file at close";
+}
+
+TEST_F(WindowFixture, RestoreDefaultsThatCannotMoveTheFileClaimsNoSuccess) {
+    WriteSettings("[UPDATAINFO]\r\nCQuality=40\r\n");
+    // A folder (with something in it) where the backup must go: neither root nor anyone
+    // else can put the settings file there.
+    QDir().mkpath(Home.file("settings/settings_bak_wm.ini/kept"));
+    ASSERT_NE(Start(), nullptr);
+    Ui.Answers.push_back(TMsgResult::Yes);
+    Find<QPushButton>("btnRestoreDefaults")->click();
+    ASSERT_EQ(Ui.Messages.size(), 3u);
+    EXPECT_EQ(Ui.Messages[1].text,
+              QStringLiteral("修改选项备份文件名失败，错误代码：") + QString::number(EISDIR) +
+                  QStringLiteral("\r\n请重试该功能，如果仍然出现该问题，请联系我们协助解决！"));
+    EXPECT_EQ(Ui.Messages[1].icon, TMsgIcon::Error);
+    EXPECT_EQ(Ui.Messages[2].text,
+              QStringLiteral("还原失败，请重试该功能，如果仍然出现该问题，请联系我们协助解决！"));
+    EXPECT_EQ(Ui.Messages[2].icon, TMsgIcon::Error);
+    EXPECT_EQ(Find<TSpinEdit>("SEdtCQuality")->value(), 40) << "the user's values stay on screen";
+    EXPECT_EQ(ReadSettings(), "[UPDATAINFO]\r\nCQuality=40\r\n");
+}
+
+TEST_F(WindowFixture, ProxySettingsSurviveRestoreDefaults) {
+    WriteSettings("[UPDATAINFO]\r\nCQuality=40\r\n[ProxyOption]\r\nUseProxy=1\r\nPServer=proxy.local\r\n"
+                  "PPort=3128\r\n");
+    ASSERT_NE(Start(), nullptr);
+    Ui.Answers.push_back(TMsgResult::Yes);
+    Find<QPushButton>("btnRestoreDefaults")->click();
+    CloseWindow();
+    TIniFile ini;
+    ini.SetContent(ReadSettings());
+    EXPECT_EQ(ini.ReadString(u"UPDATAINFO", u"CQuality"), QStringLiteral("100"));
+    EXPECT_EQ(ini.ReadString(u"ProxyOption", u"UseProxy"), QStringLiteral("1"));
+    EXPECT_EQ(ini.ReadString(u"ProxyOption", u"PServer"), QStringLiteral("proxy.local"));
+    EXPECT_EQ(ini.ReadString(u"ProxyOption", u"PPort"), QStringLiteral("3128"));
 }
 
 TEST_F(WindowFixture, EnableRulesFollowTheChoices) {

@@ -1,11 +1,15 @@
 // Start-up, caption and pages, start-up failures, shutdown.
 #include "WindowFixture.h"
 
+#include <QCoreApplication>
+#include <QDialogButtonBox>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTabWidget>
+#include <QTranslator>
 
 TEST_F(WindowFixture, FirstStartInEmptyFolderCreatesStoreAndShowsFilePage) {
     TMainFrm* w = Start();
@@ -86,4 +90,18 @@ TEST_F(WindowFixture, HelpButtonOpensTheLocalHelpPageAtItsAnchor) {
     QFile help(Ui.OpenedUrls[0].toLocalFile());
     ASSERT_TRUE(help.open(QIODevice::ReadOnly)) << "the help page ships with the program";
     EXPECT_TRUE(help.readAll().contains("id=\"Formatandextension\""));
+}
+
+TEST(QtTranslations, QtsOwnButtonsSpeakChinese) {
+    ASSERT_TRUE(InstallQtTranslations(*QCoreApplication::instance()))
+        << "Qt's Chinese texts are not installed under "
+        << QLibraryInfo::path(QLibraryInfo::TranslationsPath).toStdString();
+    QDialogButtonBox buttons(QDialogButtonBox::Yes | QDialogButtonBox::No | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    EXPECT_NE(buttons.button(QDialogButtonBox::Yes)->text(), QStringLiteral("&Yes"));
+    // Leave the other tests with Qt's own texts.
+    for (QTranslator* t : QCoreApplication::instance()->findChildren<QTranslator*>()) {
+        QCoreApplication::removeTranslator(t);
+        delete t;
+    }
 }
