@@ -49,15 +49,35 @@ const char* const kCharSets[] = {
     "TURKISH_CHARSET", "VIETNAMESE_CHARSET", "HEBREW_CHARSET",     "ARABIC_CHARSET",      "BALTIC_CHARSET",
     "RUSSIAN_CHARSET", "THAI_CHARSET",       "EASTEUROPE_CHARSET", "OEM_CHARSET"};
 
-// Outline (scalable) families only: a watermark may be drawn at any size.
+// Names the font database lists that are no font of their own: the desktop's generic
+// aliases, which pick some installed face that differs from machine to machine.
+bool IsGenericAlias(const QString& family) {
+    static const QStringList aliases = {
+        QStringLiteral("Serif"),        QStringLiteral("Sans Serif"),    QStringLiteral("Sans"),
+        QStringLiteral("Monospace"),    QStringLiteral("Mono"),          QStringLiteral("sans-serif"),
+        QStringLiteral("cursive"),      QStringLiteral("fantasy"),       QStringLiteral("system-ui"),
+        QStringLiteral("MS Shell Dlg"), QStringLiteral("MS Shell Dlg 2")};
+    return aliases.contains(family, Qt::CaseInsensitive);
+}
+
+// Real outline (scalable) families only, each once: a watermark may be drawn at any size,
+// and a template must name a face, not whatever an alias stands for today. Vertical
+// writing names ("@" + family) are the same faces again.
 QStringList ScalableFamilies() {
     QStringList out;
-    for (const QString& f : QFontDatabase::families())
-        if (QFontDatabase::isScalable(f) && !QFontDatabase::isPrivateFamily(f)) out << f;
+    for (const QString& f : QFontDatabase::families()) {
+        if (!QFontDatabase::isScalable(f) || QFontDatabase::isPrivateFamily(f)) continue;
+        if (f.startsWith(QLatin1Char('@')) || IsGenericAlias(f)) continue;
+        if (!out.contains(f, Qt::CaseInsensitive)) out << f;
+    }
     // The default face is always offered; a Song-style stand-in draws it where it is missing.
-    if (!out.contains(QStringLiteral("宋体"))) out.prepend(QStringLiteral("宋体"));
+    if (!out.contains(QStringLiteral("宋体"), Qt::CaseInsensitive)) out.prepend(QStringLiteral("宋体"));
     return out;
 }
+
+// A stored face the list does not offer is shown in one extra entry of its own, marked
+// with this, so loading many templates never grows the list.
+constexpr int kStoredOnlyRole = Qt::UserRole + 1;
 
 } // namespace
 
@@ -521,7 +541,13 @@ void TFontPage::LoadControls(const TFontInfo& f) {
     SEdtFVpx->setValue(f.FVpx);
     SEdtFRowN->setValue(f.FRowN);
     SEdtFColumnN->setValue(f.FColumnN);
-    if (cbbFName->findText(f.FName) < 0) cbbFName->addItem(f.FName);
+    for (int i = cbbFName->count() - 1; i >= 0; --i)
+        if (cbbFName->itemData(i, kStoredOnlyRole).toBool() && cbbFName->itemText(i) != f.FName)
+            cbbFName->removeItem(i);
+    if (cbbFName->findText(f.FName) < 0) {
+        cbbFName->addItem(f.FName);
+        cbbFName->setItemData(cbbFName->count() - 1, true, kStoredOnlyRole);
+    }
     cbbFName->setCurrentIndex(cbbFName->findText(f.FName));
     cbbFSize->SetSizeValue(f.FSize);
     cbbFColor->SetColorValue(f.FColor);

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -90,10 +91,28 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent)
     l->addLayout(right, 0);
 
     RecordControlDefaults();
+    // The strip reloads once typing pauses or on Enter, not at every digit: a reload can
+    // show a message (a broken image among the first ones), which would take the focus
+    // and swallow the rest of the number being typed.
+    FDspNumTimer = new QTimer(this);
+    FDspNumTimer->setObjectName(QStringLiteral("DspNumTimer"));
+    FDspNumTimer->setSingleShot(true);
+    FDspNumTimer->setInterval(500);
+    FDspNumApplied = SEdtDspNum->value();
     connect(SEdtDspNum, &TSpinEdit::valueChanged, this, [this](int v) {
         if (FApplying) return;
-        emit OptionsEdited();
-        emit DspNumChanged(v);
+        // Enter re-sends the value it already holds; back at the applied one, nothing is pending.
+        if (v == FDspNumApplied)
+            FDspNumTimer->stop();
+        else
+            FDspNumTimer->start();
+    });
+    connect(FDspNumTimer, &QTimer::timeout, this, [this] {
+        // A box left empty or at "-" is still being typed; Enter or leaving it completes it.
+        if (SEdtDspNum->hasAcceptableInput()) ApplyDspNum();
+    });
+    connect(SEdtDspNum, &QAbstractSpinBox::editingFinished, this, [this] {
+        if (FDspNumTimer->isActive()) ApplyDspNum();
     });
     WireBorder();
 }
@@ -129,12 +148,17 @@ QWidget* TTemplatePage::BuildBorderArea() {
     cbbBColor->setObjectName(QStringLiteral("cbbBColor"));
     TBarBAlpha = MakeTrackBar(QStringLiteral("TBarBAlpha"), 0, 255, 10);
     TBarBAlpha->setValue(200);
-    cbbBStyle = new QComboBox;
+    // Line style and position are kept with the template but the border is always the
+    // translucent cover around the drawn rectangle: their boxes stay hidden, so "图片外部"
+    // cannot swap the rectangle commands for width boxes that draw nothing.
+    cbbBStyle = new QComboBox(box);
     cbbBStyle->setObjectName(QStringLiteral("cbbBStyle"));
+    cbbBStyle->hide();
     cbbBStyle->addItems({QStringLiteral("实线"), QStringLiteral("虚线"), QStringLiteral("点线"),
                          QStringLiteral("虚点"), QStringLiteral("虚点点")});
-    cbbBPos = new QComboBox;
+    cbbBPos = new QComboBox(box);
     cbbBPos->setObjectName(QStringLiteral("cbbBPos"));
+    cbbBPos->hide();
     cbbBPos->addItems({QStringLiteral("图片外部"), QStringLiteral("图片内部")});
     cbbBPos->setCurrentIndex(1);
 
@@ -184,11 +208,7 @@ QWidget* TTemplatePage::BuildBorderArea() {
     g->addWidget(cbbBColor, 1, 1);
     g->addWidget(new QLabel(QStringLiteral("透明度")), 1, 2);
     g->addWidget(TBarBAlpha, 1, 3);
-    g->addWidget(new QLabel(QStringLiteral("样式")), 2, 0);
-    g->addWidget(cbbBStyle, 2, 1);
-    g->addWidget(new QLabel(QStringLiteral("位置")), 2, 2);
-    g->addWidget(cbbBPos, 2, 3);
-    g->addWidget(BorderPosStack, 3, 0, 1, 4);
+    g->addWidget(BorderPosStack, 2, 0, 1, 4);
     g->setColumnStretch(3, 1);
 
     FBorderSub = {cbbBColor,    TBarBAlpha,       cbbBStyle, cbbBPos,    btnSelBorder, BtnClrBorder,
@@ -343,7 +363,9 @@ bool TTemplatePage::InitBorder() {
         FCtx.State.Templet = t;
         ShowBorderValues(t);
         EnableBorderSub(chkborder->isEnabled() && t.Border);
-        ShowBorderPosGroup(t.BPos);
+        // The position box is hidden and the widths draw nothing: a template stored with
+        // "图片外部" still gets the commands that set its rectangle.
+        ShowBorderPosGroup(1);
         FCtx.State.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};
         return true;
     } catch (const std::exception&) {
@@ -453,6 +475,13 @@ void TTemplatePage::AddBorder() {
     Redraw(FCtx);
 }
 
+void TTemplatePage::ApplyDspNum() {
+    FDspNumTimer->stop();
+    FDspNumApplied = SEdtDspNum->value();
+    emit OptionsEdited();
+    emit DspNumChanged(FDspNumApplied);
+}
+
 void TTemplatePage::RecordControlDefaults() {
     ConfigureOptionSpin(SEdtDspNum, u"UDDspNum");
 }
@@ -460,6 +489,8 @@ void TTemplatePage::RecordControlDefaults() {
 void TTemplatePage::ApplyOptions(const TOptions& o) {
     FApplying = true;
     SEdtDspNum->setValue(o.UDDspNum);
+    FDspNumTimer->stop(); // nothing typed is pending any more
+    FDspNumApplied = SEdtDspNum->value();
     FApplying = false;
 }
 

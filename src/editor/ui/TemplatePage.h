@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
+class QTimer;
 class TBorderOverlay;
 class TColorBox;
 class TEditorLinks;
@@ -87,9 +88,13 @@ class TTemplatePage : public QWidget {
     // The size of the picture shown in the template preview.
     QSize PreviewPictureSize() const;
     void ResetBorderPoints();
+    // Hands the typed "显示前" count to the strip (once typing pauses, or on Enter).
+    void ApplyDspNum();
 
     TWindowContext& FCtx;
     TEditorLinks& FLinks;
     QList<QWidget*> FBorderSub; // EnableBorderSub
+    QTimer* FDspNumTimer;
+    int FDspNumApplied = 0; // the count the strip was last given
     bool FApplying = false;
 };
