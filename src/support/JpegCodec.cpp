@@ -2,6 +2,7 @@
 // instead of ending the process, and warnings about cut or corrupt scan data are counted
 // per call (Qt only prints them and hands back a half-grey picture).
 #include "support/ImageCodecs.h"
+#include "support/PixelBuffers.h"
 
 #include <QColorSpace>
 #include <QtEndian>
@@ -118,7 +119,7 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         break;
     }
     jpeg_start_decompress(&r.Info);
-    out = QImage(int(r.Info.output_width), int(r.Info.output_height), format);
+    out = NewReusableImage(int(r.Info.output_width), int(r.Info.output_height), format);
     if (out.isNull()) {
         r.Errors.Status = TCodecStatus::NoMemory;
         std::longjmp(r.Errors.Jump, 1);
