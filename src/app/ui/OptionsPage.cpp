@@ -104,12 +104,15 @@ void TOptionsPage::Build() {
         l->addWidget(rbOrignFormat, 0, 0, 1, 4);
         l->addWidget(rbOtherFormat, 1, 0);
         l->addWidget(cbbFormat, 1, 1, 1, 3);
+        // JPG quality and TIF compression share a row.
+        auto* row = new QHBoxLayout;
+        row->addWidget(SEdtCQuality, 1);
+        row->addWidget(btnCQuality);
+        row->addWidget(new QLabel(QStringLiteral("TIF压缩方案")));
+        row->addWidget(cbbCLevel, 1);
         l->addWidget(new QLabel(QStringLiteral("JPG压缩品质")), 2, 0);
-        l->addWidget(SEdtCQuality, 2, 1);
-        l->addWidget(btnCQuality, 2, 2);
-        l->addWidget(new QLabel(QStringLiteral("TIF压缩方案")), 3, 0);
-        l->addWidget(cbbCLevel, 3, 1, 1, 3);
-        l->addWidget(chkSaveExif, 4, 0, 1, 4);
+        l->addLayout(row, 2, 1, 1, 3);
+        l->addWidget(chkSaveExif, 3, 0, 1, 4);
         connect(rbOtherFormat, &QRadioButton::toggled, this, [this] {
             UpdateFormatEnable();
             Edited();
@@ -162,13 +165,17 @@ void TOptionsPage::Build() {
         edtBakDir = Named(new QLineEdit, "edtBakDir");
         btnBakDir = Named(new QPushButton(QStringLiteral("请选择...")), "btnBakDir");
         auto* l = new QGridLayout(gDirs);
-        l->addWidget(rbExportOrgin, 0, 0, 1, 2);
-        l->addWidget(rbExportOther, 1, 0, 1, 2);
-        l->addWidget(edtExportOtherDir, 2, 0);
-        l->addWidget(BtnExpOther, 2, 1);
-        l->addWidget(chkBakSource, 3, 0, 1, 2);
-        l->addWidget(edtBakDir, 4, 0);
-        l->addWidget(btnBakDir, 4, 1);
+        // The two choices side by side: a laptop screen has no row to spare.
+        auto* radios = new QHBoxLayout;
+        radios->addWidget(rbExportOrgin);
+        radios->addWidget(rbExportOther);
+        radios->addStretch(1);
+        l->addLayout(radios, 0, 0, 1, 2);
+        l->addWidget(edtExportOtherDir, 1, 0);
+        l->addWidget(BtnExpOther, 1, 1);
+        l->addWidget(chkBakSource, 2, 0, 1, 2);
+        l->addWidget(edtBakDir, 3, 0);
+        l->addWidget(btnBakDir, 3, 1);
         connect(rbExportOther, &QRadioButton::toggled, this, [this] {
             UpdateFolderEnable();
             Edited();
@@ -212,13 +219,14 @@ void TOptionsPage::Build() {
         FRatioBox = new QWidget;
         auto* rl = new QGridLayout(FRatioBox);
         rl->setContentsMargins(0, 0, 0, 0);
+        // Width and height on one row, the presets after them.
         rl->addWidget(new QLabel(QStringLiteral("最大宽度")), 0, 0);
         rl->addWidget(SEdtRatioWidth, 0, 1);
-        rl->addWidget(btnRatio, 0, 2);
-        rl->addWidget(new QLabel(QStringLiteral("最大高度")), 1, 0);
-        rl->addWidget(SEdtRatioHeight, 1, 1);
-        rl->addWidget(new QLabel(QStringLiteral("约束方式")), 2, 0);
-        rl->addWidget(cbbRatioMode, 2, 1, 1, 2);
+        rl->addWidget(new QLabel(QStringLiteral("最大高度")), 0, 2);
+        rl->addWidget(SEdtRatioHeight, 0, 3);
+        rl->addWidget(btnRatio, 0, 4);
+        rl->addWidget(new QLabel(QStringLiteral("约束方式")), 1, 0);
+        rl->addWidget(cbbRatioMode, 1, 1, 1, 4);
         auto* l = new QVBoxLayout(gRatio);
         l->addWidget(chkRatio);
         l->addWidget(FRatioBox);
@@ -234,7 +242,7 @@ void TOptionsPage::Build() {
         auto* g = new QButtonGroup(this);
         rbWaterFix = Radio(QStringLiteral("不管图片多大，水印固定大小"), "rbWaterFix", g);
         rbWaterAuto = Radio(QStringLiteral("水印自动适应图片的大小"), "rbWaterAuto", g);
-        auto* l = new QVBoxLayout(gWater);
+        auto* l = new QHBoxLayout(gWater);
         l->addWidget(rbWaterFix);
         l->addWidget(rbWaterAuto);
         for (auto* rb : {rbWaterFix, rbWaterAuto})
@@ -339,22 +347,24 @@ void TOptionsPage::Build() {
     buttons->addWidget(btnHelp);
 
     // Left: what is written and where; right: size, sizing, names and the after-run choices.
+    // The two columns are balanced so the page fits the window's designed height; the
+    // buttons close the right one.
     auto* left = new QVBoxLayout;
-    for (QGroupBox* g : {gFormat, gSuffix, gDirs})
+    for (QGroupBox* g : {gFormat, gSuffix, gDirs, gRange})
         left->addWidget(g);
     left->addStretch(1);
     auto* right = new QVBoxLayout;
-    for (QGroupBox* g : {gRatio, gWater, gRename, gRange, gOther})
+    for (QGroupBox* g : {gRatio, gWater, gRename, gOther})
         right->addWidget(g);
     right->addStretch(1);
+    right->addLayout(buttons);
     grid->addLayout(left, 0, 0);
     grid->addLayout(right, 0, 1);
     grid->addWidget(gExportRange, 1, 0);
-    grid->addLayout(buttons, 2, 0, 1, 2);
     grid->setRowStretch(0, 1);
     for (QGroupBox* g : {gFormat, gSuffix, gDirs, gRatio, gWater, gRename, gRange, gOther}) {
-        g->layout()->setContentsMargins(6, 2, 6, 4);
-        g->layout()->setSpacing(3);
+        g->layout()->setContentsMargins(6, 1, 6, 2);
+        g->layout()->setSpacing(2);
     }
 
     // Every user change lands in the options at once.
