@@ -10,12 +10,13 @@
 #include "editor/ui/TemplatePage.h"
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
+#include "filelist/ui/ThumbStrip.h"
 #include "output/ui/RunController.h"
-#include "support/ui/SpinEdit.h"
 #include "render/ui/PreviewPresenter.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
 #include "support/ProgramResources.h"
+#include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
@@ -120,7 +121,8 @@ void TMainFrm::BuildBottomBar() {
     cxProgressBar1->setObjectName(QStringLiteral("cxProgressBar1"));
     cxProgressBar1->setRange(0, 1);
     cxProgressBar1->setValue(0);
-    for (auto* b : {btnPreview, btnSimpleAdd, btnBatchAdd}) l->addWidget(b);
+    for (auto* b : {btnPreview, btnSimpleAdd, btnBatchAdd})
+        l->addWidget(b);
     l->addWidget(cxProgressBar1, 1);
     centralWidget()->layout()->addWidget(bar);
 
@@ -128,8 +130,8 @@ void TMainFrm::BuildBottomBar() {
     hooks.CollectOptions = [this] { CollectOptions(); };
     hooks.ShowProblem = [this](TRunCheckPage page, const QString& focus) {
         PageControl->setCurrentIndex(page == TRunCheckPage::Files ? piFiles : piOptions);
-        for (QLineEdit* w : {OptionsPage->edtUserSuffix, OptionsPage->edtExportOtherDir, OptionsPage->edtBakDir,
-                             OptionsPage->edtRRule})
+        for (QLineEdit* w : {OptionsPage->edtUserSuffix, OptionsPage->edtExportOtherDir,
+                             OptionsPage->edtBakDir, OptionsPage->edtRRule})
             if (w->objectName() == focus) w->setFocus();
     };
     hooks.RefreshFileList = [this] { FilePage->RefreshList(); };
@@ -139,7 +141,11 @@ void TMainFrm::BuildBottomBar() {
         FCtx.Options.RStart = serial;
     };
     hooks.CloseWindow = [this] { close(); };
-    Runs = new TRunController(FCtx, btnPreview, btnSimpleAdd, btnBatchAdd, cxProgressBar1, std::move(hooks), this);
+    Runs = new TRunController(FCtx, btnPreview, btnSimpleAdd, btnBatchAdd, cxProgressBar1, std::move(hooks),
+                              this);
+    connect(FilePage, &TFilePage::SimpleAddRequested, Runs, &TRunController::RunSingle);
+    connect(FilePage, &TFilePage::PreviewRequested, Runs, &TRunController::RunViewerPreview);
+    connect(FilePage->Strip(), &TThumbStrip::PreviewRequested, Runs, &TRunController::PreviewCurrent);
 
     QStatusBar* sb = statusBar();
     sb->setObjectName(QStringLiteral("dxStatusBar1"));

@@ -140,6 +140,10 @@ TFilePage::TFilePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FC
         if (FCtx.MIsInitRdy) LoadDir();
     });
     connect(grdtvFile, &QTreeView::customContextMenuRequested, this, &TFilePage::ShowMenu);
+    // A double-click on a file row shows that image stamped in the picture viewer.
+    connect(grdtvFile, &QTreeView::doubleClicked, this, [this](const QModelIndex& idx) {
+        if (idx.isValid() && !TFileGridModel::IsExtRow(idx)) RunOnCurrentRow(false);
+    });
     // A press on an expand button makes that row the focused one.
     auto focusRow = [this](const QModelIndex& idx) {
         if (FSyncing || !idx.isValid()) return;
@@ -184,9 +188,8 @@ void TFilePage::BuildActions() {
     };
     actPreview = make(QStringLiteral("预览效果(&P)"), {}, "actPreview");
     actSimpleAdd = make(QStringLiteral("单张添加水印(&W)"), {}, "actSimpleAdd");
-    // The runs arrive with the output pipeline; until then these two do nothing.
-    actPreview->setEnabled(false);
-    actSimpleAdd->setEnabled(false);
+    connect(actPreview, &QAction::triggered, this, [this] { RunOnCurrentRow(false); });
+    connect(actSimpleAdd, &QAction::triggered, this, [this] { RunOnCurrentRow(true); });
     actSelectAll = make(QStringLiteral("全选(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A), "actSelectAll");
     actCopy = make(QStringLiteral("复制文件名(&C)"), QKeySequence(Qt::CTRL | Qt::Key_C), "actCopy");
     actMark = make(QStringLiteral("勾选(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O), "actMark");
@@ -282,6 +285,19 @@ void TFilePage::BindGrid() {
     connect(FModel, &QAbstractItemModel::rowsRemoved, this, &TFilePage::UpdateFooter);
     SyncViewFromCursor();
     UpdateFooter();
+}
+
+void TFilePage::RunOnCurrentRow(bool stamp) {
+    const QModelIndex cur = grdtvFile->currentIndex();
+    if (!FModel || !cur.isValid() || TFileGridModel::IsExtRow(cur)) return;
+    SyncCursorFromView();
+    TRowSet& rows = FCtx.Dm.AdqFile();
+    if (rows.IsEmpty() || rows.Value(QStringLiteral("type")).toInt() != 0) return; // a folder row
+    const QString path = rows.Value(QStringLiteral("path")).toString();
+    if (stamp)
+        emit SimpleAddRequested(path, QFileInfo(path).absolutePath() + u'/');
+    else
+        emit PreviewRequested(path, rows.Value(QStringLiteral("ppath")).toString());
 }
 
 void TFilePage::SyncCursorFromView() {

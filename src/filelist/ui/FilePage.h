@@ -65,6 +65,10 @@ class TFilePage : public QWidget {
 
   signals:
     void OptionsEdited();
+    // "单张添加水印(&W)" and "预览效果(&P)" (or a double-click) on a file row: the image
+    // and the folder the run takes as its base.
+    void SimpleAddRequested(const QString& image, const QString& baseFolder);
+    void PreviewRequested(const QString& image, const QString& baseFolder);
 
   private slots:
     void OnDspNumChanged(int value);
@@ -90,6 +94,7 @@ class TFilePage : public QWidget {
     void FocusFileRow(qint32 id, bool expandIt);
     void ShowPage();
     void SyncCursorFromView();
+    void RunOnCurrentRow(bool stamp);
     void SyncViewFromCursor();
     void UpdateFooter();
     void PlaceFooter();

@@ -69,6 +69,7 @@ TThumbStrip::TThumbStrip(TWindowContext& ctx, QWidget* parent) : QWidget(parent)
     l->addWidget(pbStrip);
 
     connect(LVImage, &QListWidget::itemSelectionChanged, this, &TThumbStrip::SelectionChanged);
+    connect(LVImage, &QListWidget::itemDoubleClicked, this, [this] { emit PreviewRequested(); });
 }
 
 TThumbStrip::~TThumbStrip() {

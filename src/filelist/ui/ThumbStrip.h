@@ -37,6 +37,8 @@ class TThumbStrip : public QWidget {
   signals:
     // A listed file has vanished: the file list wants a refresh.
     void RefreshRequested();
+    // A double-click on a thumbnail: the preview command for the current image.
+    void PreviewRequested();
 
   private:
     void Drain();

@@ -28,7 +28,7 @@ TRunController::TRunController(TWindowContext& ctx, QPushButton* preview, QPushB
     FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
     connect(FBatch, &QPushButton::clicked, this, &TRunController::BatchClicked);
     connect(FSingle, &QPushButton::clicked, this, &TRunController::SingleClicked);
-    connect(FPreview, &QPushButton::clicked, this, &TRunController::PreviewClicked);
+    connect(FPreview, &QPushButton::clicked, this, &TRunController::PreviewCurrent);
     SetRunButtons(true);
 }
 
@@ -106,7 +106,7 @@ void TRunController::SingleClicked() {
     RunSingle(image, QFileInfo(image).absolutePath() + u'/');
 }
 
-void TRunController::PreviewClicked() {
+void TRunController::PreviewCurrent() {
     if (FThread || FCtx.CurrentList.GetFileCount() == 0) return;
     const QString image = CurrentImage();
     RunViewerPreview(image, QFileInfo(image).absolutePath() + u'/');

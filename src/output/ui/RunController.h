@@ -37,6 +37,8 @@ class TRunController : public QObject {
     void RunBatch();
     void RunSingle(const QString& image, const QString& baseFolder);
     void RunViewerPreview(const QString& image, const QString& baseFolder);
+    // "预览效果": the viewer preview of the current image, when the list holds one.
+    void PreviewCurrent();
     // Stops a running batch between two images.
     void Stop();
     bool IsRunning() const { return FThread != nullptr; }
@@ -51,7 +53,6 @@ class TRunController : public QObject {
   private:
     void BatchClicked();
     void SingleClicked();
-    void PreviewClicked();
     bool ValidateRunOptions();
     TRunPlan MakePlan(TRunKind kind) const;
     void Start(TRunPlan plan, const QString& lastBase);

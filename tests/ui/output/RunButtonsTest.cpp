@@ -10,6 +10,7 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/WindowContext.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QDirIterator>
 #include <QElapsedTimer>
@@ -21,6 +22,7 @@
 #include <QSignalSpy>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeView>
 
 namespace {
 
@@ -194,4 +196,34 @@ TEST_F(RunButtonsTest, BrokenImageInASingleRunIsReported) {
     EXPECT_TRUE(Ui.LastText().startsWith(QStringLiteral("批量添加水印失败，原因: ")))
         << Ui.LastText().toStdString();
     EXPECT_TRUE(QFile::exists(bad));
+}
+
+TEST_F(RunButtonsTest, FileListItemsRunOnTheCurrentFileRow) {
+    const QString a = Photo("a.jpg", 1);
+    QString err;
+    AddFileRow(Window->Context().Dm.Connection(), a, data, err, false, true);
+    ASSERT_TRUE(err.isEmpty());
+    Window->FilePage->RefreshList();
+    Settle();
+    SaveElsewhere();
+    Window->PageControl->setCurrentIndex(piFiles);
+    QTreeView* grid = Window->FilePage->grdtvFile;
+    ASSERT_GT(grid->model()->rowCount(), 0);
+    grid->setCurrentIndex(grid->model()->index(0, 0));
+    auto* simple = Find<QAction>("actSimpleAdd");
+    auto* preview = Find<QAction>("actPreview");
+    EXPECT_TRUE(simple->isEnabled());
+    EXPECT_TRUE(preview->isEnabled());
+
+    QSignalSpy done(Window->Runs, &TRunController::RunFinished);
+    Ui.Answers = {TMsgResult::No};
+    simple->trigger();
+    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    EXPECT_EQ(Files(outDir), QStringList{"a.jpg"});
+
+    const size_t opened = Ui.OpenedUrls.size();
+    emit grid->doubleClicked(grid->currentIndex());
+    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    ASSERT_EQ(Ui.OpenedUrls.size(), opened + 1);
+    EXPECT_EQ(Ui.OpenedUrls.back().toLocalFile(), Window->Context().FTmpFilePath + "a.jpg");
 }
