@@ -21,6 +21,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -58,6 +59,19 @@ QCheckBox* Check(const QString& name, const QString& text) {
 
 // Decodes a picture read into memory through the program's one decoding routine (pixel
 // budget, damaged data refused); the message names the file when it is no picture.
+// Reads a picture file whole; a FIFO, a device or a folder is refused before it is opened
+// for reading, so choosing one never hangs or floods the window.
+bool ReadPictureFile(QByteArray& bytes, const QString& fileName, QString& err) {
+    if (!QFileInfo::exists(fileName)) return LoadFileToStream(bytes, fileName, err);
+    try {
+        bytes = ReadImageFileBytes(fileName);
+    } catch (const TImageDecodeError& e) {
+        err = e.text();
+        return false;
+    }
+    return true;
+}
+
 QImage DecodePicture(const QByteArray& bytes, const QString& fileName, QString& err) {
     try {
         return DecodeImage(bytes, fileName);
@@ -398,7 +412,7 @@ bool TImagePage::RefreshWImage(const QString& fileName, QString& err) {
     imgWImage->clear();
     if (fileName.isEmpty()) return true;
     QByteArray bytes;
-    if (!LoadFileToStream(bytes, fileName, err)) return false;
+    if (!ReadPictureFile(bytes, fileName, err)) return false;
     if (bytes.size() < 2) return true;
     const QImage img = DecodePicture(bytes, fileName, err);
     if (img.isNull()) return false;
@@ -588,7 +602,7 @@ void TImagePage::SelectWaterImage() {
     // replaces the picture the watermark has.
     QString err;
     QByteArray bytes;
-    if (!LoadFileToStream(bytes, chosen, err) || DecodePicture(bytes, chosen, err).isNull()) {
+    if (!ReadPictureFile(bytes, chosen, err) || DecodePicture(bytes, chosen, err).isNull()) {
         tell(err);
         return;
     }

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 namespace {
 
@@ -115,4 +116,18 @@ TEST_F(WaterImageTest, BrokenOrMissingPictureIsReportedAndKeepsWhatWasThere) {
     EXPECT_TRUE(Ui.Messages[1].text.contains("good.png"));
     EXPECT_EQ(Find<TSpinEdit>("SEdtIAlpha")->value(), 33);
     EXPECT_TRUE(Find<QLabel>("imgWImage")->pixmap().isNull());
+}
+
+TEST_F(WaterImageTest, AFifoOrADeviceIsRefusedWithoutReadingIt) {
+    MakeTemplate(0, 1);
+    Choose(MakePicture(Pictures.filePath("good.png"), 10, 10, Qt::red));
+    const QString good = IPath();
+    const QString fifo = Pictures.filePath("pipe.png");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+        const size_t before = Ui.Messages.size();
+        Choose(path); // would hang on the FIFO or read without end from the device
+        ASSERT_EQ(Ui.Messages.size(), before + 1) << path.toStdString();
+        EXPECT_EQ(IPath(), good);
+    }
 }
