@@ -1,10 +1,11 @@
 #include "app/PreviewCommand.h"
 #include "app/OptionsFile.h"
+#include "app/RunOptions.h"
+#include "app/TemplateLoad.h"
 #include "output/Pipeline.h"
 #include "render/DrawSurface.h"
 #include "render/Fonts.h"
 #include "store/DataMod.h"
-#include "store/Records.h"
 #include "support/AppPaths.h"
 #include <QCommandLineParser>
 #include <QDir>
@@ -13,9 +14,6 @@
 #include <QGuiApplication>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <QSqlRecord>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -46,46 +44,6 @@ struct TOpenStore {
         dm.CloseDatabase(ignored);
     }
 };
-
-// The template to draw: the named one, else the default one, else the first one.
-bool FindTemplate(TDm& dm, const QString& name, qint32& id, QString& err) {
-    QSqlQuery q(dm.Connection());
-    if (!name.isNull()) {
-        q.prepare(QStringLiteral("SELECT ID FROM templet WHERE name=? ORDER BY ID LIMIT 1"));
-        q.addBindValue(name);
-    } else {
-        id = dm.GetDefaultId(vkTemplet);
-        if (id != 0) return true;
-        q.prepare(QStringLiteral("SELECT ID FROM templet ORDER BY ID LIMIT 1"));
-    }
-    if (!q.exec()) {
-        err = QStringLiteral("读取模板失败：%1").arg(q.lastError().text());
-        return false;
-    }
-    if (!q.next()) {
-        err = name.isNull() ? QStringLiteral("数据库中没有模板。")
-                            : QStringLiteral("没有名为“%1”的模板。").arg(name);
-        return false;
-    }
-    id = q.value(0).toInt();
-    return true;
-}
-
-bool LoadTemplate(TDm& dm, qint32 id, TTemplateState& st, QString& err) {
-    QSqlQuery q(dm.Connection());
-    q.prepare(QStringLiteral("SELECT * FROM templet WHERE ID=?"));
-    q.addBindValue(id);
-    if (!q.exec() || !q.next()) {
-        err = QStringLiteral("读取模板失败：%1").arg(q.lastError().text());
-        return false;
-    }
-    st.Templet = TempletFromRecord(q.record());
-    if (!ReadMarks(dm, st, id, vkAll, err)) return false;
-    st.MarkDrawMode = mdAll;
-    const TTemplet& t = st.Templet;
-    st.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};
-    return true;
-}
 
 QByteArray OutputFormat(const QString& path) {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
@@ -189,9 +147,8 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
             err << message << '\n';
             return kFailed;
         }
-        qint32 id = 0;
         const QString name = parser.isSet(templateOption) ? parser.value(templateOption) : QString();
-        if (!FindTemplate(store.dm, name, id, message) || !LoadTemplate(store.dm, id, state, message)) {
+        if (!LoadStoredTemplate(store.dm, name, state, message)) {
             err << message << '\n';
             return kFailed;
         }
@@ -200,12 +157,7 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return kFailed;
     }
 
-    TCanvasOptions canvasOptions;
-    canvasOptions.UDRatio = options.UDRatio;
-    canvasOptions.RatioWidth = options.RatioWidth;
-    canvasOptions.RatioHeight = options.RatioHeight;
-    canvasOptions.RatioMode = options.RatioMode;
-    canvasOptions.UDWaterMode = options.UDWaterMode;
+    const TCanvasOptions canvasOptions = OutputOptionsFrom(options).Canvas;
 
     QImage canvas;
     try {

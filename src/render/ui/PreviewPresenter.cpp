@@ -1,5 +1,6 @@
 #include "render/ui/PreviewPresenter.h"
 
+#include "app/RunOptions.h"
 #include "render/ui/BorderOverlay.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
@@ -13,13 +14,7 @@ TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, QWidget* window)
     : QObject(window), FCtx(ctx), FWindow(window), FRandom(MakeMarkRandom()) {}
 
 TCanvasOptions TPreviewPresenter::CanvasOptions() const {
-    const TOptions& o = FCtx.Options;
-    TCanvasOptions c;
-    c.UDRatio = o.UDRatio;
-    c.RatioWidth = o.RatioWidth;
-    c.RatioHeight = o.RatioHeight;
-    c.RatioMode = o.RatioMode;
-    c.UDWaterMode = o.UDWaterMode;
+    TCanvasOptions c = OutputOptionsFrom(FCtx.Options).Canvas;
     if (auto* box = FWindow->findChild<QGroupBox*>(QStringLiteral("GbTem")))
         c.PreviewBox = QSize(box->width() - 2, box->height() - 2);
     return c;

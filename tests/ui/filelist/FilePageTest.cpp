@@ -292,7 +292,7 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel <> 0"), 0);
     EXPECT_EQ(Strip()->count(), 0);
 
-    // Every key reaches one command; the runs stay off until they exist.
+    // Every key reaches one command; the run items are there for file rows.
     QSet<QString> keys;
     for (QAction* a : Page->grdtvFile->actions()) {
         if (a->shortcut().isEmpty()) continue;
@@ -300,8 +300,8 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
         keys.insert(a->shortcut().toString());
     }
     EXPECT_EQ(Page->actUnmarkAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-    EXPECT_FALSE(Page->actPreview->isEnabled());
-    EXPECT_FALSE(Page->actSimpleAdd->isEnabled());
+    EXPECT_TRUE(Page->actPreview->isEnabled());
+    EXPECT_TRUE(Page->actSimpleAdd->isEnabled());
 }
 
 TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
