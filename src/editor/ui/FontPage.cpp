@@ -225,8 +225,8 @@ QWidget* TFontPage::BuildFontTab() {
         g->setContentsMargins(6, 2, 6, 2);
         g->addWidget(Caption(QStringLiteral("横向")), 0, 0);
         g->addWidget(SEdtFOffsetX, 0, 1);
-        g->addWidget(Caption(QStringLiteral("纵向")), 1, 0);
-        g->addWidget(SEdtFOffsetY, 1, 1);
+        g->addWidget(Caption(QStringLiteral("纵向")), 0, 2);
+        g->addWidget(SEdtFOffsetY, 0, 3);
     }
     SEdtFHpx = MakeSpinEdit(QStringLiteral("SEdtFHpx"), 0, 999, 0);
     SEdtFVpx = MakeSpinEdit(QStringLiteral("SEdtFVpx"), 0, 999, 0);
@@ -236,7 +236,8 @@ QWidget* TFontPage::BuildFontTab() {
     GbFTile->setObjectName(QStringLiteral("GbFTile"));
     {
         auto* g = new QGridLayout(GbFTile);
-        g->setContentsMargins(6, 2, 6, 2);
+        g->setContentsMargins(6, 0, 6, 0);
+        g->setVerticalSpacing(0);
         g->addWidget(Caption(QStringLiteral("水平间距")), 0, 0);
         g->addWidget(SEdtFHpx, 0, 1);
         g->addWidget(Caption(QStringLiteral("垂直间距")), 0, 2);
@@ -258,14 +259,25 @@ QWidget* TFontPage::BuildFontTab() {
     SEdtSOffsetX = MakeSpinEdit(QStringLiteral("SEdtSOffsetX"), -1000, 1000, 2);
     SEdtSOffsetY = MakeSpinEdit(QStringLiteral("SEdtSOffsetY"), -1000, 1000, 2);
 
-    // Layout: text, face, styles, the three pairs, placement, shadow.
+    // Layout, tight enough for the designed window with four list rows: the text beside
+    // the styles, the face row, the three pairs beside the shadow, then the placement.
     auto* v = new QVBoxLayout(tab);
-    v->setContentsMargins(6, 4, 6, 4);
-    v->setSpacing(3);
+    v->setContentsMargins(6, 2, 6, 2);
+    v->setSpacing(2);
     {
         auto* row = new QHBoxLayout;
         row->addWidget(Caption(QStringLiteral("文字")), 0, Qt::AlignTop);
         row->addWidget(MmoFont, 1);
+        auto* styles = new QGridLayout;
+        styles->setContentsMargins(0, 0, 0, 0);
+        styles->setVerticalSpacing(0);
+        int i = 0;
+        for (QCheckBox* c : {chkOverstriking, chkSlant, chkUnderline, chkStrikeThrough, chkOutline,
+                             chkFVMirror, chkFHMirror}) {
+            styles->addWidget(c, i / 4, i % 4);
+            ++i;
+        }
+        row->addLayout(styles);
         v->addLayout(row);
     }
     {
@@ -280,13 +292,6 @@ QWidget* TFontPage::BuildFontTab() {
     }
     {
         auto* row = new QHBoxLayout;
-        for (QCheckBox* c : {chkOverstriking, chkSlant, chkUnderline, chkStrikeThrough, chkOutline,
-                             chkFVMirror, chkFHMirror})
-            row->addWidget(c);
-        row->addStretch(1);
-        v->addLayout(row);
-    }
-    {
         auto* g = new QGridLayout;
         g->setVerticalSpacing(1);
         int r = 0;
@@ -299,45 +304,48 @@ QWidget* TFontPage::BuildFontTab() {
             ++r;
         }
         g->setColumnStretch(2, 1);
-        v->addLayout(g);
-    }
-    {
-        auto* pos = new QGroupBox(QStringLiteral("位置"));
-        auto* pl = new QGridLayout(pos);
-        pl->setContentsMargins(6, 2, 6, 2);
-        auto* radios = new QHBoxLayout;
-        for (QRadioButton* rb : {rbFFixed, rbFFill, rbFTile, rbFRandom})
-            radios->addWidget(rb);
-        radios->addStretch(1);
-        pl->addLayout(radios, 0, 0, 1, 3);
-        auto* anchorBox = new QVBoxLayout;
-        anchorBox->addWidget(Caption(QStringLiteral("定位")));
-        anchorBox->addWidget(FAnchors);
-        anchorBox->addStretch(1);
-        pl->addLayout(anchorBox, 1, 0);
-        pl->addWidget(GbFFixed, 1, 1, Qt::AlignTop);
-        pl->addWidget(GbFTile, 1, 2, Qt::AlignTop);
-        pl->setColumnStretch(2, 1);
-        v->addWidget(pos);
-    }
-    {
+        g->setRowStretch(3, 1);
+        row->addLayout(g, 1);
+
         auto* sh = new QGroupBox(QStringLiteral("阴影"));
-        auto* g = new QGridLayout(sh);
-        g->setContentsMargins(6, 2, 6, 2);
-        g->setVerticalSpacing(1);
-        g->addWidget(chkFShadow, 0, 0, 1, 2);
-        g->addWidget(Caption(QStringLiteral("颜色")), 0, 2);
-        g->addWidget(cbbSColor, 0, 3);
-        g->addWidget(Caption(QStringLiteral("模糊")), 0, 4);
-        g->addWidget(SEdtSBlur, 0, 5);
-        g->addWidget(Caption(QStringLiteral("透明")), 1, 0);
-        g->addWidget(SEdtSAlpha, 1, 1);
-        g->addWidget(Caption(QStringLiteral("偏移 横向")), 1, 2);
-        g->addWidget(SEdtSOffsetX, 1, 3);
-        g->addWidget(Caption(QStringLiteral("纵向")), 1, 4);
-        g->addWidget(SEdtSOffsetY, 1, 5);
-        g->setColumnStretch(6, 1);
-        v->addWidget(sh);
+        auto* sg = new QGridLayout(sh);
+        sg->setContentsMargins(6, 2, 6, 2);
+        sg->setVerticalSpacing(1);
+        sg->addWidget(chkFShadow, 0, 0, 1, 2);
+        sg->addWidget(Caption(QStringLiteral("颜色")), 0, 2);
+        sg->addWidget(cbbSColor, 0, 3);
+        sg->addWidget(Caption(QStringLiteral("透明")), 1, 0);
+        sg->addWidget(SEdtSAlpha, 1, 1);
+        sg->addWidget(Caption(QStringLiteral("模糊")), 1, 2);
+        sg->addWidget(SEdtSBlur, 1, 3);
+        sg->addWidget(Caption(QStringLiteral("偏移 横向")), 2, 0);
+        sg->addWidget(SEdtSOffsetX, 2, 1);
+        sg->addWidget(Caption(QStringLiteral("纵向")), 2, 2);
+        sg->addWidget(SEdtSOffsetY, 2, 3);
+        row->addWidget(sh);
+        v->addLayout(row);
+    }
+    {
+        // Modes two by two, the anchors' caption beside them and the offsets in one row
+        // keep the box only as tall as the anchors.
+        auto* pos = new QGroupBox(QStringLiteral("位置"));
+        auto* pl = new QHBoxLayout(pos);
+        pl->setContentsMargins(6, 2, 6, 2);
+        auto* radios = new QGridLayout;
+        radios->setVerticalSpacing(0);
+        int i = 0;
+        for (QRadioButton* rb : {rbFFixed, rbFFill, rbFTile, rbFRandom}) {
+            radios->addWidget(rb, i / 2, i % 2);
+            ++i;
+        }
+        radios->setRowStretch(2, 1);
+        pl->addLayout(radios);
+        pl->addWidget(Caption(QStringLiteral("定位")), 0, Qt::AlignTop);
+        pl->addWidget(FAnchors, 0, Qt::AlignTop);
+        pl->addWidget(GbFFixed, 0, Qt::AlignTop);
+        pl->addWidget(GbFTile, 0, Qt::AlignTop);
+        pl->addStretch(1);
+        v->addWidget(pos);
     }
 
     FSubControls = {MmoFont,   SEdtFAlpha,   TBarFAlpha,      SEdtFAngle,   TBarFAngle,   SEdtFBlur,

@@ -95,13 +95,22 @@ TEST_P(SkinLayoutTest, PagesFitTheDesignedClientSize) {
     ExpectPagesFit(w, {piExtChange, piFiles, piTemplates, piImageMarks, piOptions, piOther});
 }
 
-// Known gap: the text watermark page still needs about 75 pixels more than the window
-// has (100 in the plain look), and its list shows two rows instead of four. Its layout is
-// the next to tighten; these stay disabled until then.
-TEST_P(SkinLayoutTest, DISABLED_TextWatermarkPageAndTheWholeWindowFit) {
+TEST_P(SkinLayoutTest, TextWatermarkPageAndTheWholeWindowFit) {
     TMainFrm* w = StartWithSkin();
     ASSERT_NE(w, nullptr);
     ExpectPagesFit(w, {piFontMarks});
+    {
+        // Tiling shows its own, larger box in place of the offsets: that must fit too.
+        QWidget* fixed = Find<QWidget>("GbFFixed");
+        QWidget* tile = Find<QWidget>("GbFTile");
+        fixed->hide();
+        tile->show();
+        Settle();
+        ExpectPagesFit(w, {piFontMarks});
+        tile->hide();
+        fixed->show();
+        Settle();
+    }
     const QSize need = w->minimumSizeHint();
     EXPECT_LE(need.height(), kClientHeight);
     EXPECT_LE(need.width(), kClientWidth);
@@ -116,7 +125,7 @@ TEST_P(SkinLayoutTest, DISABLED_TextWatermarkPageAndTheWholeWindowFit) {
     }
 }
 
-TEST_P(SkinLayoutTest, DISABLED_TextWatermarkListShowsFourRows) {
+TEST_P(SkinLayoutTest, TextWatermarkListShowsFourRows) {
     TMainFrm* w = StartWithSkin();
     ASSERT_NE(w, nullptr);
     w->PageControl->setCurrentIndex(piFontMarks);
