@@ -220,6 +220,13 @@ class TRunner {
             Fail(source, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
             return true;
         }
+        // Only a regular file is ever replaced: a link would send the bytes wherever it
+        // points, and a FIFO, a device or a folder is not a picture to overwrite.
+        if (const QFileInfo t(target); t.isSymLink() || (t.exists() && !t.isFile())) {
+            Fail(source,
+                 QStringLiteral("“%1”已存在且不是普通文件，没有写入").arg(QDir::toNativeSeparators(target)));
+            return true;
+        }
         // Decided before the write: afterwards the target is a new file either way.
         bool replacesSource = IsSameFile(target, source);
         QString err;

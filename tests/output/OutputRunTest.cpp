@@ -350,3 +350,19 @@ TEST_F(OutputRunTest, OneFixedNameElsewhereReplacesThePreviousOutput) {
     EXPECT_EQ(Tree(out), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
     EXPECT_EQ(Tree(src).size(), 2);
 }
+
+TEST_F(OutputRunTest, OnlyARegularFileIsEverReplaced) {
+    MakePhoto(src + "a.jpg", 1);
+    MakePhoto(src + "b.jpg", 2);
+    List({"a.jpg", "b.jpg"}, src);
+    ToOtherFolder();
+    QDir().mkpath(out);
+    WriteBytes(root + "elsewhere.txt", "keep me");
+    ASSERT_TRUE(QFile::link(root + "elsewhere.txt", out + "a.jpg"));
+    QDir().mkpath(out + "b.jpg");
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Failed, 2);
+    EXPECT_EQ(ReadBytes(root + "elsewhere.txt"), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(out + "a.jpg").isSymLink());
+    EXPECT_TRUE(QFileInfo(out + "b.jpg").isDir());
+}
