@@ -3,10 +3,13 @@
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 
+#include <QAbstractItemView>
 #include <QGridLayout>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmap>
+#include <QScrollBar>
+#include <QStyle>
 #include <QToolButton>
 #include <QValidator>
 #include <cmath>
@@ -82,6 +85,18 @@ void TColorBox::Select(qint32 stored) {
 
 void TColorBox::SetColorValue(qint32 stored) {
     Select(stored);
+}
+
+void TColorBox::showPopup() {
+    // The popup is as wide as the box by default, which cuts names off in a narrow box.
+    QAbstractItemView* v = view();
+    int widest = 0;
+    for (int i = 0; i < count(); ++i)
+        widest =
+            qMax(widest, v->sizeHintForIndex(model()->index(i, modelColumn(), rootModelIndex())).width());
+    const int scroll = v->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, v->verticalScrollBar());
+    v->setMinimumWidth(widest + scroll + 2 * v->frameWidth());
+    QComboBox::showPopup();
 }
 
 void TColorBox::OnActivated(int index) {

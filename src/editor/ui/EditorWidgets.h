@@ -23,6 +23,8 @@ class TColorBox : public QComboBox {
     explicit TColorBox(TUiServices& ui, QWidget* parent = nullptr);
     qint32 ColorValue() const { return FValue; }
     void SetColorValue(qint32 stored);
+    // The list opens wide enough for every colour's name, however narrow the box.
+    void showPopup() override;
 
   signals:
     void ColorEdited(qint32 stored);
