@@ -306,33 +306,68 @@ bool MakeFolderPath(const QString& folder, int& code) {
     return true;
 }
 
-bool CopyFileReplace(const QString& source, const QString& target, int& code) {
-    code = 0;
-    const QByteArray src = Native(source), dst = Native(target);
+namespace {
+
+// The bytes, mode and times of `source` in a new temporary file in the folder of `target`
+// (closed, named in `temp`). `replacing`: the same file named twice is nothing to do
+// (returns true with `temp` empty). Without `replacing` the copy is synced to disk: it
+// counts as the backup of a file a run may delete next.
+bool CopyToTemp(const QByteArray& src, const QByteArray& dst, bool replacing, QByteArray& temp, int& code) {
+    temp.clear();
     TFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
     if (!in.Valid()) return Fail(code, errno);
     struct stat st;
     if (::fstat(in.Get(), &st) != 0) return Fail(code, errno);
     if (!S_ISREG(st.st_mode)) return Fail(code, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
     struct stat old;
-    if (::stat(dst.constData(), &old) == 0) {
+    if (replacing && ::stat(dst.constData(), &old) == 0) {
         if (SameFile(st, old)) return true;
         if (S_ISDIR(old.st_mode)) return Fail(code, EISDIR);
     }
-
     const qsizetype slash = dst.lastIndexOf('/');
-    QByteArray temp = (slash < 0 ? QByteArray() : dst.left(slash + 1)) + ".qm-copy-XXXXXX";
-    TFd out(::mkostemp(temp.data(), O_CLOEXEC));
+    QByteArray name = (slash < 0 ? QByteArray() : dst.left(slash + 1)) + ".qm-copy-XXXXXX";
+    TFd out(::mkostemp(name.data(), O_CLOEXEC));
     if (!out.Valid()) return Fail(code, errno);
-    auto dropTemp = [&](int e) {
+    auto drop = [&](int e) {
         out.Close();
-        ::unlink(temp.constData());
+        ::unlink(name.constData());
         return Fail(code, e);
     };
-    if (!CopyBytes(in.Get(), out.Get(), code)) return dropTemp(code);
+    if (!CopyBytes(in.Get(), out.Get(), code)) return drop(code);
     CopyAttributes(out.Get(), st);
-    if (!out.Close()) return dropTemp(errno);
-    if (::rename(temp.constData(), dst.constData()) != 0) return dropTemp(errno);
+    if (!replacing && ::fsync(out.Get()) != 0) return drop(errno);
+    if (!out.Close()) return drop(errno);
+    temp = name;
+    return true;
+}
+
+} // namespace
+
+bool CopyFileReplace(const QString& source, const QString& target, int& code) {
+    code = 0;
+    const QByteArray dst = Native(target);
+    QByteArray temp;
+    if (!CopyToTemp(Native(source), dst, true, temp, code)) return false;
+    if (temp.isEmpty()) return true; // the same file
+    if (::rename(temp.constData(), dst.constData()) != 0) {
+        const int e = errno;
+        ::unlink(temp.constData());
+        return Fail(code, e);
+    }
+    return true;
+}
+
+bool CopyFileNoReplace(const QString& source, const QString& target, int& code) {
+    code = 0;
+    const QByteArray dst = Native(target);
+    QByteArray temp;
+    if (!CopyToTemp(Native(source), dst, false, temp, code)) return false;
+    int e = RenameNoReplace(temp, dst);
+    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) e = MoveByLink(temp, dst);
+    if (e != 0) {
+        ::unlink(temp.constData());
+        return Fail(code, e);
+    }
     return true;
 }
 

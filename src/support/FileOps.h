@@ -60,6 +60,12 @@ bool MakeFolderPath(const QString& folder, int& code);
 // twice is left alone and counts as success.
 bool CopyFileReplace(const QString& source, const QString& target, int& code);
 
+// Copies `source` to `target` only if no file has that name, not even one that appears
+// while the bytes are copied: they go to a temporary file in the target's folder, synced
+// to disk, which takes the name by a no-replace rename. EEXIST tells that the name is
+// taken (nothing written). Mode and times follow the source.
+bool CopyFileNoReplace(const QString& source, const QString& target, int& code);
+
 // Moves `oldName` to `newName` and never replaces an existing file, not even one that
 // another program creates at the last moment: one atomic no-replace rename (link + unlink
 // where the file system cannot do that). Across file systems the bytes are copied into a
