@@ -17,7 +17,8 @@
 #include <map>
 #include <mutex>
 
-TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed) {
+TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
+                                TImageFileStamp* stamp) {
     const TOutputOptions& o = plan.Options;
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
@@ -27,7 +28,7 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     {
         QByteArray data;
         try {
-            data = ReadImageFileBytes(source);
+            data = ReadImageFileBytes(source, stamp);
         } catch (const TImageDecodeError& e) {
             throw TRenderError(e.text());
         }
@@ -50,17 +51,25 @@ namespace {
 
 // What a worker hands back for one image.
 struct TWork {
-    TFileStamp Stamp; // the source as it was read
+    TImageFileStamp Stamp; // the source as it was read
     TEncodedImage Image;
     QString Error;
 };
 
+// True when the file is no longer the version that was read (or is gone).
+bool Changed(const QString& path, const TImageFileStamp& read) {
+    try {
+        return StatImageFile(path) != read;
+    } catch (const TImageDecodeError&) {
+        return true;
+    }
+}
+
 TWork ProcessOne(const TRunPlan& plan, int index) {
     TWork w;
     const QString& source = plan.Files[std::size_t(index)].IFileName;
-    w.Stamp = StampOf(source);
     try {
-        w.Image = RenderOutputImage(source, plan, plan.Seed + std::uint32_t(index));
+        w.Image = RenderOutputImage(source, plan, plan.Seed + std::uint32_t(index), &w.Stamp);
     } catch (const std::exception& e) {
         w.Error = QString::fromUtf8(e.what());
     }
@@ -179,7 +188,7 @@ class TRunner {
         const QString& source = item.IFileName;
         // An earlier output of this run may have replaced this source after the worker
         // read it: draw it again from what is there now, as a one-worker run would.
-        if (w.Error.isEmpty() && StampOf(source) != w.Stamp) w = ProcessOne(FPlan, index);
+        if (w.Error.isEmpty() && Changed(source, w.Stamp)) w = ProcessOne(FPlan, index);
         if (!w.Error.isEmpty()) {
             Fail(source, w.Error);
             return true;
@@ -252,8 +261,11 @@ class TRunner {
         FResult.LastOutput = target;
         // The output takes the source's place only when it went into the source's own
         // folder under another name; an output sent elsewhere leaves the source alone.
-        const bool takesPlace =
-            o.UDExportDir && !replacesSource && IsSameFile(folder, QFileInfo(source).absolutePath());
+        // A source that is itself an earlier output's stand-in is the only copy of that
+        // photo: it stays.
+        const bool takesPlace = o.UDExportDir && !replacesSource &&
+                                !FStandIns.contains(QFileInfo(source).absoluteFilePath()) &&
+                                IsSameFile(folder, QFileInfo(source).absolutePath());
         if (takesPlace && QFileInfo::exists(source)) {
             QFile src(source);
             if (!src.remove()) {

@@ -7,6 +7,7 @@
 #include "filelist/Imgfile.h"
 #include "output/OutputOptions.h"
 #include "store/TemplateState.h"
+#include "support/ImageDecode.h"
 #include <QByteArray>
 #include <QSize>
 #include <QString>
@@ -62,4 +63,6 @@ struct TEncodedImage {
     QSize Size;
 };
 // Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
-TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed);
+// `stamp`, when given, receives the stamp of the file version that was read.
+TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
+                                TImageFileStamp* stamp = nullptr);

@@ -366,3 +366,29 @@ TEST_F(OutputRunTest, OnlyARegularFileIsEverReplaced) {
     EXPECT_TRUE(QFileInfo(out + "a.jpg").isSymLink());
     EXPECT_TRUE(QFileInfo(out + "b.jpg").isDir());
 }
+
+TEST_F(OutputRunTest, SourceChangedByAnEarlierOutputIsDrawnAgain) {
+    // a.png written as JPEG replaces a.jpg, which comes next in the list. A worker may have
+    // read the old a.jpg already; the commit sees the change and draws the file as it is
+    // now. a.jpg, the PNG's only copy now, is not overwritten (a(1).jpg) and not deleted.
+    plan.Options.UDSelFormat = false;
+    plan.Options.UDFormat = 0;
+    plan.Options.OverrightExist = true;
+    auto runIn = [&](const QString& folder, int jobs) {
+        MakePhoto(folder + "a.png", 1, {200, 150}, "PNG");
+        MakePhoto(folder + "a.jpg", 5, {200, 150});
+        plan.Files = {{folder + "a.png", folder}, {folder + "a.jpg", folder}};
+        pool.setMaxThreadCount(jobs);
+        EXPECT_EQ(Run().Written, 2);
+        EXPECT_EQ(Tree(folder), (QStringList{"a(1).jpg", "a.jpg"}));
+    };
+    runIn(root + "one/", 1);
+    runIn(root + "two/", 2);
+    for (const char* f : {"a.jpg", "a(1).jpg"}) {
+        EXPECT_EQ(ReadBytes(root + "one/" + f), ReadBytes(root + "two/" + f)) << f;
+        // The PNG's picture (red 32 there), not the old JPEG's (red 192).
+        QImage img;
+        ASSERT_TRUE(img.load(root + "two/" + f)) << f;
+        EXPECT_NEAR(qRed(img.pixel(190, 140)), 32, 16) << f;
+    }
+}
