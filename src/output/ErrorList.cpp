@@ -1,6 +1,7 @@
 #include "output/ErrorList.h"
 #include "support/SaveFile.h"
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QByteArray TErrorList::Encode(const QStringList& lines) {
@@ -18,10 +19,24 @@ QByteArray TErrorList::Encode(const QStringList& lines) {
 }
 
 bool TErrorList::Add(const QString& fullName, const QString& message, QString& err) {
+    err.clear();
     // A message of several lines would break the one-line-per-image layout.
     QString m = message;
     m.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
     FLines << QDir::toNativeSeparators(fullName) + u'|' + m;
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    return WriteFileAtomic(FFileName, Encode(FLines), err);
+    // The first failure starts the file anew; later ones append what is not out yet, so a
+    // batch where every image fails does not rewrite the whole list each time.
+    if (FWritten == 0) {
+        QDir().mkpath(QFileInfo(FFileName).absolutePath());
+        if (!WriteFileAtomic(FFileName, Encode(FLines), err)) return false;
+    } else {
+        QFile f(FFileName);
+        const QByteArray more = Encode(FLines.mid(FWritten)).mid(2); // no second byte-order mark
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(more) != more.size()) {
+            err = f.errorString();
+            return false;
+        }
+    }
+    FWritten = int(FLines.size());
+    return true;
 }

@@ -1,8 +1,8 @@
 #pragma once
 // The error list of a batch (error/errorimg.txt in the program folder): UTF-16LE with one
 // byte-order mark at its start, one CRLF-terminated line "full name|message" per failed
-// image. The first failure of a batch starts the file anew; the whole file is rewritten
-// through a temporary name at every failure, so a crash never leaves half a line.
+// image. The first failure of a batch starts the file anew (through a temporary name);
+// later failures are appended.
 #include <QString>
 #include <QStringList>
 
@@ -20,4 +20,5 @@ class TErrorList {
   private:
     QString FFileName;
     QStringList FLines;
+    int FWritten = 0; // lines already in the file
 };
