@@ -3,7 +3,7 @@
 // white at 50 %, turned 30 degrees, bottom-right 40 px in; the logo at 50 % top-left) and
 // settings for JPEG quality 90 with EXIF kept, no backups, the same names.
 // Usage: bench_batch HOME LOGO.png
-#include "app/OptionsFile.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "store/Records.h"
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "app/ExtChangeCommand.h"
 
-#include "app/OptionsFile.h"
 #include "extchange/ExtChangeRun.h"
+#include "settings/OptionsFile.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "app/PreviewCommand.h"
-#include "app/OptionsFile.h"
-#include "app/RunOptions.h"
 #include "app/TemplateLoad.h"
 #include "output/Pipeline.h"
+#include "output/RunOptions.h"
 #include "render/DrawSurface.h"
 #include "render/Fonts.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
 #include <QCommandLineParser>

@@ -2,8 +2,8 @@
 // saved options, the option check's exit code, the error list, the serial saved back.
 #include "app/BatchCommand.h"
 #include "TempHome.h"
-#include "app/OptionsFile.h"
 #include "filelist/FileRows.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "store/Records.h"
 #include <QDir>

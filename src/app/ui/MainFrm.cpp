@@ -1,6 +1,5 @@
 #include "app/ui/MainFrm.h"
 
-#include "app/OptionsFile.h"
 #include "app/ui/OptionsPage.h"
 #include "app/ui/OtherPage.h"
 #include "app/ui/Skins.h"
@@ -11,8 +10,9 @@
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
 #include "filelist/ui/ThumbStrip.h"
+#include "output/ui/PreviewPresenter.h"
 #include "output/ui/RunController.h"
-#include "render/ui/PreviewPresenter.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
 #include "support/ProgramResources.h"
@@ -48,7 +48,7 @@ QString MainCaption() {
 }
 
 TMainFrm::TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent)
-    : QMainWindow(parent), FCtx(ui, dm, options) {
+    : QMainWindow(parent), FCtx(ui, dm, options, FState, FCurrentList) {
     setObjectName(QStringLiteral("MainFrm"));
     FCtx.Window = this;
     FCtx.Caption = MainCaption();

@@ -1,7 +1,9 @@
 #pragma once
 // The main window: seven pages, the run buttons, the status bar. It owns the current
 // template state and hands it, with the options, to the pages and the engine.
-#include "app/Options.h"
+#include "filelist/Imgfile.h"
+#include "settings/Options.h"
+#include "store/TemplateState.h"
 #include "support/ui/WindowContext.h"
 
 #include <QMainWindow>
@@ -85,6 +87,9 @@ class TMainFrm : public QMainWindow {
     void CloseMainWindow();
     void ApplySkinChoice(int index);
 
+    // What the pages share; the context below refers to these.
+    TTemplateState FState;
+    TImgFileList FCurrentList;
     TWindowContext FCtx;
     bool FClosed = false;
 };

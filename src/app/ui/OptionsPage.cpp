@@ -1,6 +1,6 @@
 #include "app/ui/OptionsPage.h"
 
-#include "support/ui/OptionSpins.h"
+#include "settings/ui/OptionSpins.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Page "四 保存选项": output format, extension, folders, backup, size constraint,
 // watermark sizing, renaming and the after-run options.
-#include "app/Options.h"
+#include "settings/Options.h"
 #include <QWidget>
 
 class QButtonGroup;

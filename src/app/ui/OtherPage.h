@@ -1,6 +1,6 @@
 #pragma once
 // Page "其它选项": the skin and the desktop shortcut choice.
-#include "app/Options.h"
+#include "settings/Options.h"
 #include <QWidget>
 
 class QCheckBox;

@@ -1,8 +1,8 @@
 #include "app/ui/Startup.h"
 
-#include "app/OptionsFile.h"
 #include "app/ui/MainFrm.h"
 #include "render/Fonts.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/DesktopShortcut.h"
 #include "support/ProgramResources.h"

@@ -1,6 +1,7 @@
 #include "editor/ui/DrawMode.h"
 
 #include "editor/ui/EditorLinks.h"
+#include "store/TemplateState.h"
 #include "support/ui/WindowContext.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "store/DataMod.h"
 #include "store/EditorFields.h"
 #include "store/Records.h"
+#include "store/TemplateState.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/WindowContext.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 // Page "二 选择水印模板": the preview strip, the template preview, the template list and the
 // border of the current template with the commands of its inner rectangle.
-#include "app/Options.h"
+#include "settings/Options.h"
 
 #include <QList>
 #include <QSize>

@@ -1,7 +1,7 @@
 #pragma once
 // Page "修改扩展名": renames the extensions of a folder's files in one go.
-#include "app/Options.h"
 #include "extchange/ExtChangeRun.h"
+#include "settings/Options.h"
 
 #include <QThreadPool>
 #include <QWidget>

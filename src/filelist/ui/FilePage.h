@@ -2,7 +2,7 @@
 // Page "一 选择图片文件": the listed files and folders as a two-level grid, the commands
 // that fill and prune the list, drops on the window, and the common step LoadDir that
 // rebuilds the current image list, the count text and the preview strip.
-#include "app/Options.h"
+#include "settings/Options.h"
 #include "store/AllType.h"
 
 #include <QList>

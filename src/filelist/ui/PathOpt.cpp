@@ -1,7 +1,7 @@
 #include "filelist/ui/PathOpt.h"
 
-#include "app/Options.h"
-#include "app/OptionsFile.h"
+#include "settings/Options.h"
+#include "settings/OptionsFile.h"
 #include "support/AppPaths.h"
 #include "support/ProgramResources.h"
 #include "support/ui/UiServices.h"

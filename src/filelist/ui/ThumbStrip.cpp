@@ -1,5 +1,6 @@
 #include "filelist/ui/ThumbStrip.h"
 
+#include "filelist/Imgfile.h"
 #include "filelist/Thumbnail.h"
 #include "filelist/ThumbnailJob.h"
 #include "support/ui/UiServices.h"

@@ -1,9 +1,12 @@
 #include "output/ui/RunController.h"
 
-#include "app/RunOptions.h"
-#include "store/ClearFolder.h"
+#include "filelist/Imgfile.h"
+#include "output/RunOptions.h"
+#include "settings/Options.h"
 #include "store/DataMod.h"
+#include "store/TemplateState.h"
 #include "support/AppPaths.h"
+#include "support/ClearFolder.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 

@@ -3,27 +3,28 @@
 // the store, the options, the current template, the window's flags and the current
 // image list, plus the few calls one part makes into another. The main window owns it;
 // each part gets it by reference and never needs the window class itself.
-#include "app/Options.h"
-#include "filelist/Imgfile.h"
-#include "store/TemplateState.h"
-
 #include <QString>
 #include <functional>
 
 class QLabel;
 class QWidget;
 class TDm;
+class TImgFileList;
 class TUiServices;
+struct TOptions;
+struct TTemplateState;
 
 struct TWindowContext {
-    TWindowContext(TUiServices& ui, TDm& dm, TOptions& options) : Ui(ui), Dm(dm), Options(options) {}
+    TWindowContext(TUiServices& ui, TDm& dm, TOptions& options, TTemplateState& state,
+                   TImgFileList& currentList)
+        : Ui(ui), Dm(dm), Options(options), State(state), CurrentList(currentList) {}
     TWindowContext(const TWindowContext&) = delete;
     TWindowContext& operator=(const TWindowContext&) = delete;
 
     TUiServices& Ui;
     TDm& Dm;
     TOptions& Options;
-    TTemplateState State;
+    TTemplateState& State;
     QWidget* Window = nullptr; // parent of message boxes
     QString Caption;           // title of every message box
 
@@ -41,7 +42,7 @@ struct TWindowContext {
     QString FTmpFileName; // the last file encoded into it
 
     // The images of the preview strip; the working folder is always excluded.
-    TImgFileList CurrentList;
+    TImgFileList& CurrentList;
     QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
 
     // Calls across parts; each is set by the part that owns the behaviour and may stay

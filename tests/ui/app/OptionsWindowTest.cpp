@@ -1,7 +1,7 @@
 // The option controls against the settings file: round trip through the real window,
 // odd hand-written values, "恢复默认选项", skins.
 #include "WindowFixture.h"
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "support/ui/RadioGroup.h"
 #include "support/ui/SpinEdit.h"
 

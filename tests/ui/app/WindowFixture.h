@@ -2,9 +2,9 @@
 // Starts the real main window in a fresh program folder, the way the program does.
 #include "FakeUiServices.h"
 #include "TempHome.h"
-#include "app/OptionsFile.h"
 #include "app/ui/MainFrm.h"
 #include "app/ui/Startup.h"
+#include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
 // The watermark picture: choosing it, its copy in WaterImages, showing and removing it.
 #include "EditorFixture.h"
 
-#include "store/EditorWaterImages.h"
+#include "support/WaterImages.h"
 
 #include <QFile>
 #include <QImage>

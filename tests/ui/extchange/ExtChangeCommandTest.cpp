@@ -1,8 +1,8 @@
 // quillmark extchange: the saved page options, texts on the right streams, exit codes.
 #include "app/ExtChangeCommand.h"
 #include "TempHome.h"
-#include "app/OptionsFile.h"
 #include "extchange/ExtTree.h"
+#include "settings/OptionsFile.h"
 
 #include <QTextStream>
 #include <cerrno>

@@ -5,8 +5,10 @@
 
 #include "app/ui/OptionsPage.h"
 #include "filelist/FileRows.h"
+#include "filelist/Imgfile.h"
 #include "filelist/ui/FilePage.h"
 #include "output/ui/RunController.h"
+#include "settings/Options.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/WindowContext.h"
 

@@ -1,8 +1,11 @@
 // The previews show the current image fitted into the box, the same picture on all three pages.
-#include "render/ui/PreviewPresenter.h"
+#include "output/ui/PreviewPresenter.h"
 #include "FakeUiServices.h"
+#include "filelist/Imgfile.h"
 #include "render/ui/BorderOverlay.h"
+#include "settings/Options.h"
 #include "store/DataMod.h"
+#include "store/TemplateState.h"
 #include "support/ui/WindowContext.h"
 
 #include <QGroupBox>
@@ -18,7 +21,9 @@ class PreviewPresenterTest : public ::testing::Test {
     TFakeUiServices Ui;
     TDm Dm;
     TOptions Options;
-    TWindowContext Ctx{Ui, Dm, Options};
+    TTemplateState State;
+    TImgFileList CurrentList;
+    TWindowContext Ctx{Ui, Dm, Options, State, CurrentList};
     QWidget Window;
     QLabel *Tem, *Font, *Image;
 

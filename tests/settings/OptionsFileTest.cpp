@@ -1,5 +1,5 @@
-#include "app/OptionsFile.h"
-#include "app/IniFile.h"
+#include "settings/OptionsFile.h"
+#include "settings/IniFile.h"
 #include "support/AppPaths.h"
 #include "testsupport/TempHome.h"
 

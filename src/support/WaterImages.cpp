@@ -1,4 +1,4 @@
-#include "store/EditorWaterImages.h"
+#include "support/WaterImages.h"
 
 #include "support/AppPaths.h"
 #include "support/FileOps.h"

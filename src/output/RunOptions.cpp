@@ -1,4 +1,4 @@
-#include "app/RunOptions.h"
+#include "output/RunOptions.h"
 
 TOutputOptions OutputOptionsFrom(const TOptions& o) {
     TOutputOptions r;

@@ -1,4 +1,4 @@
-#include "app/OptionTable.h"
+#include "settings/OptionTable.h"
 
 #include <climits>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "store/ClearFolder.h"
+#include "support/ClearFolder.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>

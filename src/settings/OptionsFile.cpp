@@ -1,6 +1,6 @@
-#include "app/OptionsFile.h"
+#include "settings/OptionsFile.h"
 
-#include "app/IniFile.h"
+#include "settings/IniFile.h"
 #include "support/AppPaths.h"
 
 #include <QFile>

@@ -4,7 +4,7 @@
 // the range that loading clamps to and that the spin boxes take. Defaults are not
 // repeated here: they are TOptions' initialisers (and DefaultOptions() for the few that
 // depend on the program folder).
-#include "app/Options.h"
+#include "settings/Options.h"
 
 #include <QString>
 #include <QStringView>

@@ -1,8 +1,8 @@
 #pragma once
 // Reading and writing the options in the settings file, group by group, and the file
 // side of "恢复默认选项".
-#include "app/OptionTable.h"
-#include "app/Options.h"
+#include "settings/OptionTable.h"
+#include "settings/Options.h"
 
 #include <QString>
 

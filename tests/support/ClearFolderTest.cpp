@@ -1,5 +1,5 @@
 // Emptying the working folder: everything inside goes, links go as links, nothing outside is touched.
-#include "store/ClearFolder.h"
+#include "support/ClearFolder.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,10 @@
-#include "render/ui/PreviewPresenter.h"
+#include "output/ui/PreviewPresenter.h"
 
-#include "app/RunOptions.h"
+#include "filelist/Imgfile.h"
+#include "output/RunOptions.h"
 #include "render/ui/BorderOverlay.h"
+#include "settings/Options.h"
+#include "store/TemplateState.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 

@@ -1,6 +1,6 @@
-#include "support/ui/OptionSpins.h"
+#include "settings/ui/OptionSpins.h"
 
-#include "app/OptionTable.h"
+#include "settings/OptionTable.h"
 #include "support/ui/SpinEdit.h"
 
 void ConfigureOptionSpin(TSpinEdit* spin, QStringView key) {
