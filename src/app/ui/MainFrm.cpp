@@ -16,6 +16,7 @@
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
 #include "support/ProgramResources.h"
+#include "support/ProgramVersion.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 
@@ -44,7 +45,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 } // namespace
 
 QString MainCaption() {
-    return QStringLiteral("Quillmark V") + QString::asprintf("%.2f.%d", 228 / 100.0, 1);
+    return QStringLiteral("Quillmark V") + ProgramVersion();
 }
 
 TMainFrm::TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent)

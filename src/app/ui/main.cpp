@@ -4,6 +4,7 @@
 #include "app/PreviewCommand.h"
 #include "app/ui/Startup.h"
 #include "render/Fonts.h"
+#include "support/ProgramVersion.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
@@ -29,6 +30,7 @@ int PrintUsage(QTextStream& out) {
 void SetUpApplication() {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmark"));
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmark"));
+    QCoreApplication::setApplicationVersion(ProgramVersion());
     // Camera files of 100 megapixels and more are real; let Qt decode them.
     QImageReader::setAllocationLimit(2048);
     RegisterFontSubstitutes();
