@@ -1,16 +1,14 @@
 #include "store/StoreSchema.h"
+#include "store/RecordFields.h"
 
 namespace {
 
-// Jet's types mapped to SQLite: bit/SMALLINT/INT -> integer affinity (booleans -1/0),
-// Single -> REAL, text/varchar -> TEXT affinity, DateTime -> local time text.
+// Jet's types mapped to SQLite: bit/INT -> integer affinity (booleans -1/0), text/varchar ->
+// TEXT affinity. The template and watermark tables take theirs from the record field tables.
 const QString kId = QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT");
 const QString kBit = QStringLiteral("BIT");
-const QString kSmall = QStringLiteral("SMALLINT");
 const QString kInt = QStringLiteral("INTEGER");
-const QString kSingle = QStringLiteral("REAL");
 const QString kText = QStringLiteral("TEXT");
-const QString kTime = QStringLiteral("DATETIME");
 QString Varchar(int n) {
     return QStringLiteral("VARCHAR(%1)").arg(n);
 }
@@ -20,6 +18,14 @@ QList<TColumnDef> Columns(std::initializer_list<std::pair<const char*, QString>>
     out.append({QStringLiteral("ID"), kId});
     for (const auto& [name, type] : defs)
         out.append({QString::fromLatin1(name), type});
+    return out;
+}
+
+// The columns of a record's table, ID first, as its field table lists them.
+template <class TRec> QList<TColumnDef> FromFields(const std::vector<TRecordField<TRec>>& fields) {
+    QList<TColumnDef> out;
+    for (const TRecordField<TRec>& f : fields)
+        out.append({QString::fromLatin1(f.Column), QString::fromLatin1(f.SqlType)});
     return out;
 }
 
@@ -46,43 +52,9 @@ QList<TColumnDef> StoreColumns(const QString& table) {
                         {"IsSel", kBit}});
     if (t == QLatin1String("fileext")) return Columns({{"fid", kInt}, {"Ext", Varchar(40)}, {"IsSel", kBit}});
     if (t == QLatin1String("allext")) return Columns({{"Ext", Varchar(40)}});
-    if (t == QLatin1String("templet"))
-        return Columns({{"name", Varchar(255)},
-                        {"UpdateTime", kTime},
-                        {"Def", kBit},
-                        {"Border", kBit},
-                        {"BAlpha", kSmall},
-                        {"BColor", kInt},
-                        {"BStyle", kSmall},
-                        {"BPos", kSmall},
-                        {"TopW", kSmall},
-                        {"RightW", kSmall},
-                        {"BottomW", kSmall},
-                        {"LeftW", kSmall},
-                        {"PD1X", kSingle},
-                        {"PD1Y", kSingle},
-                        {"PD2X", kSingle},
-                        {"PD2Y", kSingle},
-                        {"PD3X", kSingle},
-                        {"PD3Y", kSingle}});
-    if (t == QLatin1String("font"))
-        return Columns(
-            {{"name", Varchar(255)}, {"IsDis", kBit},      {"IsLoc", kBit},         {"TemID", kInt},
-             {"Def", kBit},          {"FAlpha", kSmall},   {"FBlur", kSmall},       {"FNoise", kSmall},
-             {"FAngle", kSmall},     {"FSplash", kSmall},  {"FName", Varchar(255)}, {"FSize", kSmall},
-             {"FColor", kInt},       {"FCharSet", kSmall}, {"SColor", kInt},        {"SBlur", kSmall},
-             {"SAlpha", kSmall},     {"SOffsetX", kSmall}, {"SOffsetY", kSmall},    {"FPosition", kSmall},
-             {"FOffsetX", kSmall},   {"FOffsetY", kSmall}, {"FOrient", kSmall},     {"FHPx", kSmall},
-             {"FVPx", kSmall},       {"FRowN", kSmall},    {"FColumnN", kSmall},    {"FText", kText},
-             {"FVMirror", kBit},     {"FHMirror", kBit},   {"OutLine", kBit},       {"FShadow", kBit},
-             {"Overstriking", kBit}, {"Slant", kBit},      {"Underline", kBit},     {"StrikeThrough", kBit}});
-    if (t == QLatin1String("img"))
-        return Columns(
-            {{"name", Varchar(255)}, {"IsDis", kBit},      {"IsLoc", kBit},      {"TemID", kInt},
-             {"Def", kBit},          {"IScaling", kSmall}, {"IAlpha", kSmall},   {"IAngle", kSmall},
-             {"IPosition", kSmall},  {"IOffsetX", kSmall}, {"IOffsetY", kSmall}, {"IOrient", kSmall},
-             {"IHPx", kSmall},       {"IVPx", kSmall},     {"IRowN", kSmall},    {"IColumnN", kSmall},
-             {"IPath", kText},       {"IVMirror", kBit},   {"IHMirror", kBit},   {"IRemove", kBit}});
+    if (t == QLatin1String("templet")) return FromFields(TempletFields());
+    if (t == QLatin1String("font")) return FromFields(FontInfoFields());
+    if (t == QLatin1String("img")) return FromFields(ImagesInfoFields());
     return {};
 }
 
