@@ -35,6 +35,13 @@ const TRecordField<TRec>* FindField(const std::vector<TRecordField<TRec>>& table
         if (column.compare(QLatin1String(f.Column), Qt::CaseInsensitive) == 0) return &f;
     return nullptr;
 }
+// The same for a Latin-1 name ("FHPx" as a QLatin1String, as the tables' own columns are).
+template <class TRec>
+const TRecordField<TRec>* FindField(const std::vector<TRecordField<TRec>>& table, QLatin1String column) {
+    for (const TRecordField<TRec>& f : table)
+        if (column.compare(QLatin1String(f.Column), Qt::CaseInsensitive) == 0) return &f;
+    return nullptr;
+}
 
 // A value as the store holds it: flags as -1/0, everything else as it is.
 template <class TRec> QVariant StoredValue(const TRecordField<TRec>& f, const QVariant& v) {

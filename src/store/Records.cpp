@@ -1,5 +1,6 @@
 #include "store/Records.h"
 #include "store/DataMod.h"
+#include "store/RecordFields.h"
 #include "store/SqlExec.h"
 #include <QStringList>
 
@@ -21,25 +22,15 @@ QVariant Bit(bool b) {
     return b ? -1 : 0;
 }
 
-QVariant Get(const QSqlRecord& r, const char* name) {
-    const int i = r.indexOf(QLatin1String(name));
-    return i < 0 ? QVariant() : r.value(i);
-}
-int Int(const QSqlRecord& r, const char* name) {
-    const QVariant v = Get(r, name);
-    return v.isNull() ? 0 : v.toInt();
-}
-QString Text(const QSqlRecord& r, const char* name) {
-    const QVariant v = Get(r, name);
-    return v.isNull() ? QString() : v.toString();
-}
-bool Bool(const QSqlRecord& r, const char* name) {
-    const QVariant v = Get(r, name);
-    return !v.isNull() && v.toLongLong() != 0;
-}
-float Float(const QSqlRecord& r, const char* name) {
-    const QVariant v = Get(r, name);
-    return v.isNull() ? 0.0f : v.toFloat();
+// Every member from its column; a missing column or a Null reads as 0, the empty text or false.
+template <class TRec> TRec FromRow(const std::vector<TRecordField<TRec>>& fields, const QSqlRecord& r) {
+    TRec rec;
+    for (const TRecordField<TRec>& f : fields) {
+        if (!f.Set) continue;
+        const int i = r.indexOf(QLatin1String(f.Column));
+        f.Set(rec, i < 0 ? QVariant() : r.value(i));
+    }
+    return rec;
 }
 
 void RequireIdentifier(const QString& name) {
@@ -47,36 +38,39 @@ void RequireIdentifier(const QString& name) {
         throw TStoreError(QStringLiteral("Invalid table or field name '%1'").arg(name));
 }
 
-// Column lists of the inserts, in the order of the tables.
-const QString kFontInsert = QStringLiteral(
-    "INSERT INTO font(name,IsDis,IsLoc,TemID,Def,FAlpha,FBlur,FNoise,FAngle,FSplash,FName,FSize,FColor,"
-    "FCharSet,SColor,SBlur,SAlpha,SOffsetX,SOffsetY,FPosition,FOffsetX,FOffsetY,FOrient,FHPx,FVPx,FRowN,"
-    "FColumnN,FText,FVMirror,FHMirror,OutLine,FShadow,Overstriking,Slant,Underline,StrikeThrough) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-const QString kImageInsert = QStringLiteral(
-    "INSERT INTO img(name,IsDis,IsLoc,TemID,Def,IScaling,IAlpha,IAngle,IPosition,IOffsetX,IOffsetY,IOrient,"
-    "IHPx,IVPx,IRowN,IColumnN,IPath,IVMirror,IHMirror,IRemove) "
-    "VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)");
-
-QVariantList FontValues(const QString& name, qint32 temId, const TFontInfo& f) {
-    return {name,           Bit(true),        Bit(false),
-            temId,          Bit(true),        f.FAlpha,
-            f.FBlur,        f.FNoise,         f.FAngle,
-            f.FSplash,      f.FName,          f.FSize,
-            f.FColor,       f.FCharSet,       f.SColor,
-            f.SBlur,        f.SAlpha,         f.SOffsetX,
-            f.SOffsetY,     f.FPosition,      f.FOffsetX,
-            f.FOffsetY,     f.FOrient,        f.FHpx,
-            f.FVpx,         f.FRowN,          f.FColumnN,
-            f.FText,        Bit(f.FVMirror),  Bit(f.FHMirror),
-            Bit(f.OutLine), Bit(f.FShadow),   Bit(f.Overstriking),
-            Bit(f.Slant),   Bit(f.Underline), Bit(f.StrikeThrough)};
-}
-
-QVariantList ImageValues(const QString& name, qint32 temId, const TImagesInfo& i) {
-    return {name,     Bit(true),   Bit(false), temId,           Bit(true),       i.IScaling,    i.IAlpha,
-            i.IAngle, i.IPosition, i.IOffsetX, i.IOffsetY,      i.IOrient,       i.IHpx,        i.IVpx,
-            i.IRowN,  i.IColumnN,  i.IPath,    Bit(i.IVMirror), Bit(i.IHMirror), Bit(i.IRemove)};
+// Inserts a new row: every column but the key, in the table's order, from `values`; the name,
+// the owning template and the creation time are filled here, and a column without a value for
+// new rows stays Null (the border points of a template).
+template <class TRec>
+QSqlQuery InsertRow(const QSqlDatabase& db, const QString& table,
+                    const std::vector<TRecordField<TRec>>& fields, const TRec& values, const QString& name,
+                    qint32 temId) {
+    QStringList columns, marks;
+    QVariantList binds;
+    for (const TRecordField<TRec>& f : fields) {
+        if (f.Kind == TFieldKind::Key) continue;
+        if (f.Kind == TFieldKind::Time) {
+            columns << QLatin1String(f.Column);
+            marks << QStringLiteral("datetime('now','localtime')");
+            continue;
+        }
+        QVariant v;
+        if (qstrcmp(f.Column, "name") == 0)
+            v = name;
+        else if (f.Kind == TFieldKind::ForeignKey)
+            v = temId;
+        else if (!f.Default.isValid())
+            continue;
+        else
+            v = f.Get ? f.Get(values) : f.Default;
+        columns << QLatin1String(f.Column);
+        marks << QStringLiteral("?");
+        binds << StoredValue(f, v);
+    }
+    return ExecSql(db,
+                   QStringLiteral("INSERT INTO %1(%2) VALUES(%3)")
+                       .arg(table, columns.join(QLatin1Char(',')), marks.join(QLatin1Char(','))),
+                   binds);
 }
 
 template <class TInfo, class FromRecord>
@@ -109,19 +103,17 @@ template <class TList> void RemoveAt(TList& list, int at, int& current) {
 struct TMarkTable {
     QString Table;
     QString Prefix;
-    QString Insert;
     QString HeadCreate, HeadRead, HeadFlags, HeadDelete;
 };
 
 const TMarkTable& FontTable() {
-    static const TMarkTable t{QStringLiteral("font"), QStringLiteral("文字"), kFontInsert,    kHeadCreateFont,
+    static const TMarkTable t{QStringLiteral("font"), QStringLiteral("文字"), kHeadCreateFont,
                               kHeadReadFont,          kHeadFlagsFont,         kHeadDeleteFont};
     return t;
 }
 const TMarkTable& ImageTable() {
-    static const TMarkTable t{QStringLiteral("img"), QStringLiteral("图片"), kImageInsert,
-                              kHeadCreateImage,      kHeadReadImage,         kHeadFlagsImage,
-                              kHeadDeleteImage};
+    static const TMarkTable t{QStringLiteral("img"), QStringLiteral("图片"), kHeadCreateImage,
+                              kHeadReadImage,        kHeadFlagsImage,        kHeadDeleteImage};
     return t;
 }
 
@@ -172,95 +164,15 @@ QString ViewSubject(TViewKind kind) {
 }
 
 TTemplet TempletFromRecord(const QSqlRecord& r) {
-    TTemplet t;
-    t.ID = Int(r, "ID");
-    t.name = Text(r, "name");
-    const QVariant time = Get(r, "UpdateTime");
-    if (!time.isNull()) {
-        t.UpdateTime = time.typeId() == QMetaType::QDateTime
-                           ? time.toDateTime()
-                           : QDateTime::fromString(time.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (!t.UpdateTime.isValid()) t.UpdateTime = QDateTime::fromString(time.toString(), Qt::ISODate);
-    }
-    t.Def = Bool(r, "Def");
-    t.Border = Bool(r, "Border");
-    t.BAlpha = Int(r, "BAlpha");
-    t.BColor = Int(r, "BColor");
-    t.BStyle = Int(r, "BStyle");
-    t.BPos = Int(r, "BPos");
-    t.TopW = Int(r, "TopW");
-    t.RightW = Int(r, "RightW");
-    t.BottomW = Int(r, "BottomW");
-    t.LeftW = Int(r, "LeftW");
-    t.PD1X = Float(r, "PD1X");
-    t.PD1Y = Float(r, "PD1Y");
-    t.PD2X = Float(r, "PD2X");
-    t.PD2Y = Float(r, "PD2Y");
-    t.PD3X = Float(r, "PD3X");
-    t.PD3Y = Float(r, "PD3Y");
-    return t;
+    return FromRow(TempletFields(), r);
 }
 
 TFontInfo FontInfoFromRecord(const QSqlRecord& r) {
-    TFontInfo f;
-    f.FId = Int(r, "ID");
-    f.FAlpha = Int(r, "FAlpha");
-    f.FBlur = Int(r, "FBlur");
-    f.FNoise = Int(r, "FNoise");
-    f.FAngle = Int(r, "FAngle");
-    f.FSplash = Int(r, "FSplash");
-    f.FSize = Int(r, "FSize");
-    f.FCharSet = Int(r, "FCharSet");
-    f.SBlur = Int(r, "SBlur");
-    f.SAlpha = Int(r, "SAlpha");
-    f.SOffsetX = Int(r, "SOffsetX");
-    f.SOffsetY = Int(r, "SOffsetY");
-    f.FPosition = Int(r, "FPosition");
-    f.FOffsetX = Int(r, "FOffsetX");
-    f.FOffsetY = Int(r, "FOffsetY");
-    f.FOrient = Int(r, "FOrient");
-    f.FHpx = Int(r, "FHPx");
-    f.FVpx = Int(r, "FVPx");
-    f.FRowN = Int(r, "FRowN");
-    f.FColumnN = Int(r, "FColumnN");
-    f.FColor = Int(r, "FColor");
-    f.SColor = Int(r, "SColor");
-    f.FText = Text(r, "FText");
-    f.FName = Text(r, "FName");
-    f.FIsDis = Bool(r, "IsDis");
-    f.FIsLoc = Bool(r, "IsLoc");
-    f.FVMirror = Bool(r, "FVMirror");
-    f.FHMirror = Bool(r, "FHMirror");
-    f.OutLine = Bool(r, "OutLine");
-    f.FShadow = Bool(r, "FShadow");
-    f.Overstriking = Bool(r, "Overstriking");
-    f.Slant = Bool(r, "Slant");
-    f.Underline = Bool(r, "Underline");
-    f.StrikeThrough = Bool(r, "StrikeThrough");
-    return f;
+    return FromRow(FontInfoFields(), r);
 }
 
 TImagesInfo ImagesInfoFromRecord(const QSqlRecord& r) {
-    TImagesInfo i;
-    i.IId = Int(r, "ID");
-    i.IScaling = Int(r, "IScaling");
-    i.IAlpha = Int(r, "IAlpha");
-    i.IAngle = Int(r, "IAngle");
-    i.IOffsetX = Int(r, "IOffsetX");
-    i.IOffsetY = Int(r, "IOffsetY");
-    i.IOrient = Int(r, "IOrient");
-    i.IPosition = Int(r, "IPosition");
-    i.IHpx = Int(r, "IHPx");
-    i.IVpx = Int(r, "IVPx");
-    i.IRowN = Int(r, "IRowN");
-    i.IColumnN = Int(r, "IColumnN");
-    i.IPath = Text(r, "IPath");
-    i.IIsDis = Bool(r, "IsDis");
-    i.IIsLoc = Bool(r, "IsLoc");
-    i.IVMirror = Bool(r, "IVMirror");
-    i.IHMirror = Bool(r, "IHMirror");
-    i.IRemove = Bool(r, "IRemove");
-    return i;
+    return FromRow(ImagesInfoFields(), r);
 }
 
 QString MakeUniqueName(TDm& dm, const QString& table, const QString& prefix, bool filter,
@@ -305,14 +217,8 @@ qint32 CreateTemplet(TDm& dm, QString& err) {
     try {
         const QString name =
             MakeUniqueName(dm, QStringLiteral("templet"), QStringLiteral("模板"), false, {}, {});
-        const TTemplet t; // the creation values
         QSqlQuery q =
-            ExecSql(dm.Connection(),
-                    QStringLiteral("INSERT INTO templet(name,UpdateTime,Def,Border,BAlpha,BColor,BStyle,"
-                                   "BPos,TopW,RightW,BottomW,LeftW) "
-                                   "VALUES(?,datetime('now','localtime'),?,?,?,?,?,?,?,?,?,?)"),
-                    {name, Bit(true), Bit(t.Border), t.BAlpha, t.BColor, t.BStyle, t.BPos, t.TopW, t.RightW,
-                     t.BottomW, t.LeftW});
+            InsertRow(dm.Connection(), QStringLiteral("templet"), TempletFields(), TTemplet{}, name, 0);
         // The ID of our own insert, not the highest ID some other writer may have added since.
         return q.lastInsertId().toInt();
     } catch (const TStoreError& e) {
@@ -402,9 +308,10 @@ namespace {
 
 // Inserts a watermark row and reads it back inside one transaction, so a failure leaves
 // neither a row without its record nor a record without its row.
-template <class TInfo, class ToValues, class FromRecord>
-qint32 CreateMark(TDm& dm, std::vector<std::unique_ptr<TInfo>>& list, const TMarkTable& t, qint32 temId,
-                  int copyIndex, ToValues toValues, FromRecord fromRecord, QString& err) {
+template <class TInfo, class FromRecord>
+qint32 CreateMark(TDm& dm, std::vector<std::unique_ptr<TInfo>>& list, const TMarkTable& t,
+                  const std::vector<TRecordField<TInfo>>& fields, qint32 temId, int copyIndex,
+                  FromRecord fromRecord, QString& err) {
     err.clear();
     if (copyIndex < -1 || copyIndex >= static_cast<int>(list.size()) ||
         (copyIndex >= 0 && !list[copyIndex])) {
@@ -412,11 +319,15 @@ qint32 CreateMark(TDm& dm, std::vector<std::unique_ptr<TInfo>>& list, const TMar
         return 0;
     }
     try {
-        const TInfo source = copyIndex < 0 ? TInfo{} : *list[copyIndex];
+        TInfo source = copyIndex < 0 ? TInfo{} : *list[copyIndex];
+        // A copy is shown and unlocked whatever the watermark it copies is.
+        for (QStringView flag : {u"IsDis", u"IsLoc"})
+            if (const TRecordField<TInfo>* f = FindField(fields, flag); f && f->Set)
+                f->Set(source, f->Default);
         const QSqlDatabase db = dm.Connection();
         TTransaction tx(db);
         const QString name = MakeUniqueName(dm, t.Table, t.Prefix, true, QStringLiteral("TemID"), temId);
-        QSqlQuery q = ExecSql(db, t.Insert, toValues(name, temId, source));
+        QSqlQuery q = InsertRow(db, t.Table, fields, source, name, temId);
         const qint32 id = q.lastInsertId().toInt();
         auto read =
             ReadList<TInfo>(dm, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(t.Table), {id}, fromRecord);
@@ -449,12 +360,12 @@ qint32 DeleteMark(TDm& dm, TList& list, int& current, const TMarkTable& t, qint3
 } // namespace
 
 qint32 CreateFontMark(TDm& dm, TTemplateState& st, qint32 temId, int copyIndex, QString& err) {
-    return CreateMark(dm, st.FontInfoList, FontTable(), temId, copyIndex, FontValues, FontInfoFromRecord,
-                      err);
+    return CreateMark(dm, st.FontInfoList, FontTable(), FontInfoFields(), temId, copyIndex,
+                      FontInfoFromRecord, err);
 }
 
 qint32 CreateImageMark(TDm& dm, TTemplateState& st, qint32 temId, int copyIndex, QString& err) {
-    return CreateMark(dm, st.ImagesInfoList, ImageTable(), temId, copyIndex, ImageValues,
+    return CreateMark(dm, st.ImagesInfoList, ImageTable(), ImagesInfoFields(), temId, copyIndex,
                       ImagesInfoFromRecord, err);
 }
 
