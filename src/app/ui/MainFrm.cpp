@@ -4,6 +4,7 @@
 #include "app/ui/OtherPage.h"
 #include "app/ui/Skins.h"
 #include "editor/ui/DrawMode.h"
+#include "editor/ui/EditorLinks.h"
 #include "editor/ui/FontPage.h"
 #include "editor/ui/ImagePage.h"
 #include "editor/ui/TemplatePage.h"
@@ -12,6 +13,7 @@
 #include "filelist/ui/ThumbStrip.h"
 #include "output/ui/PreviewPresenter.h"
 #include "output/ui/RunController.h"
+#include "render/ui/BorderOverlay.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
@@ -26,9 +28,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -70,6 +74,8 @@ void TMainFrm::BuildPages() {
     lay->setContentsMargins(4, 4, 4, 4);
     PageControl = new QTabWidget(central);
     PageControl->setObjectName(QStringLiteral("PageControl"));
+    // The editor pages enter themselves into these as they are built.
+    FCtx.EditorLinks = new TEditorLinks(this);
     ExtChangePage = new TExtChangePage(FCtx.Ui);
     FilePage = new TFilePage(FCtx);
     TemplatePage = new TTemplatePage(FCtx);
@@ -102,10 +108,29 @@ void TMainFrm::BuildPages() {
             [this] { OpenHelp(QStringLiteral("#Formatandextension")); });
     connect(PageControl, &QTabWidget::currentChanged, this,
             [this](int page) { SwitchPageDrawMode(FCtx, page); });
-    FilePage->AttachStrip(TemplatePage->StripHost);
-    FPreview = new TPreviewPresenter(FCtx, this);
-    FCtx.ReFreshGpImage = [this] { FPreview->ReFreshGpImage(); };
+    LinkPages();
     setAcceptDrops(true);
+}
+
+void TMainFrm::LinkPages() {
+    // The preview strip belongs to the file list and is shown on the template page, whose
+    // controls drive it; the text and image pages step through it.
+    FilePage->AttachStrip(TemplatePage->StripHost);
+    TemplatePage->btnRefreshList->setEnabled(true);
+    connect(TemplatePage->btnRefreshList, &QPushButton::clicked, FilePage, &TFilePage::RefreshList);
+    connect(TemplatePage, &TTemplatePage::DspNumChanged, FilePage, &TFilePage::OnDspNumChanged);
+    FCtx.EditorLinks->PreviewStrip = FilePage->Strip()->LVImage;
+    connect(FilePage, &TFilePage::PageWanted, this, [this] { PageControl->setCurrentWidget(FilePage); });
+    FCtx.LoadDir = [this] { FilePage->LoadDir(); };
+
+    // The three preview pictures show one canvas, fitted into the template page's box.
+    TPreviewTargets targets;
+    targets.Box = TemplatePage->GbTem;
+    targets.Pictures = {TemplatePage->imgTem, FontPage->imgFont, ImagePage->imgImage};
+    targets.Overlay = TemplatePage->BorderOverlay;
+    FPreview = new TPreviewPresenter(FCtx, targets, this);
+    FCtx.ReFreshGpImage = [this] { FPreview->ReFreshGpImage(); };
+    connect(FilePage->Strip(), &TThumbStrip::PicturesCleared, FPreview, &TPreviewPresenter::ClearPictures);
 }
 
 void TMainFrm::BuildBottomBar() {
@@ -158,8 +183,8 @@ void TMainFrm::BuildBottomBar() {
         StatusPanels[i]->setObjectName(QStringLiteral("dxStatusBar1Panel%1").arg(i));
         if (widths[i]) StatusPanels[i]->setMinimumWidth(widths[i]);
         sb->addWidget(StatusPanels[i], widths[i] ? 0 : 1);
-        FCtx.StatusPanels[i] = StatusPanels[i];
     }
+    FilePage->AttachStatusPanels(StatusPanels[0], StatusPanels[1], StatusPanels[2]);
 }
 
 bool TMainFrm::InitMainWindow() {
@@ -173,7 +198,6 @@ bool TMainFrm::InitMainWindow() {
     // Images in the working folder are never listed.
     FCtx.CurrentList.Clear(true);
     FCtx.CurrentList.AddExclude(FCtx.FTmpFilePath);
-    FCtx.IsRfshImgFinshi = true;
     FCtx.State.FPointDatas = {};
 
     QString err;

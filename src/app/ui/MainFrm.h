@@ -80,6 +80,8 @@ class TMainFrm : public QMainWindow {
 
   private:
     void BuildPages();
+    // The typed links between the pages: the strip, its buttons, the previews.
+    void LinkPages();
     void BuildBottomBar();
     bool OpenStore();
     bool ReportStartupFailure();

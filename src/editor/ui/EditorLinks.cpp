@@ -10,10 +10,9 @@
 #include <QWidget>
 
 TEditorLinks& TEditorLinks::Of(TWindowContext& ctx, QObject* owner) {
-    QObject* host = ctx.Window ? static_cast<QObject*>(ctx.Window) : owner;
-    auto* links = host->findChild<TEditorLinks*>(QString(), Qt::FindDirectChildrenOnly);
-    if (!links) links = new TEditorLinks(host);
-    return *links;
+    if (!ctx.EditorLinks)
+        ctx.EditorLinks = new TEditorLinks(ctx.Window ? static_cast<QObject*>(ctx.Window) : owner);
+    return *ctx.EditorLinks;
 }
 
 bool TryView(TWindowContext& ctx, TViewKind kind, const std::function<void()>& op) {
@@ -52,7 +51,7 @@ void SyncEditAndBar(TWindowContext& ctx, TSpinEdit* spin, QSlider* bar, bool spi
 }
 
 void StepPreviewStrip(TWindowContext& ctx, int delta) {
-    auto* strip = ctx.Window ? ctx.Window->findChild<QAbstractItemView*>(QStringLiteral("LVImage")) : nullptr;
+    QAbstractItemView* strip = ctx.EditorLinks ? ctx.EditorLinks->PreviewStrip.data() : nullptr;
     if (!strip || !strip->model()) return;
     const QModelIndex root = strip->rootIndex();
     const int count = strip->model()->rowCount(root);

@@ -1,13 +1,15 @@
 #pragma once
 // The three editor pages reach each other through this small object: a template change
 // resets the text and image controls, the template switches the watermark commands, and
-// the two "合并全部水印" boxes keep in step. The first page built hangs it on the main window.
+// the two "合并全部水印" boxes keep in step. The main window makes it before the pages and
+// hands it to them through the window context; each page enters itself.
 #include "store/AllType.h"
 
 #include <QObject>
 #include <QPointer>
 #include <functional>
 
+class QAbstractItemView;
 class QSlider;
 class TFontPage;
 class TImagePage;
@@ -18,15 +20,17 @@ struct TWindowContext;
 class TEditorLinks : public QObject {
     Q_OBJECT
   public:
-    // The links of this window; `owner` keeps them when the context has no window.
+    explicit TEditorLinks(QObject* parent) : QObject(parent) {}
+
+    // The links the context carries. A page built without a window made for it starts them,
+    // kept by the window when there is one, else by `owner`.
     static TEditorLinks& Of(TWindowContext& ctx, QObject* owner);
 
     QPointer<TTemplatePage> Templates;
     QPointer<TFontPage> Fonts;
     QPointer<TImagePage> Images;
-
-  private:
-    using QObject::QObject;
+    // The preview strip (on the template page) that "上一张" / "下一张" step through.
+    QPointer<QAbstractItemView> PreviewStrip;
 };
 
 // Runs a reload or refresh of the views; an engine error is shown (under the window's

@@ -29,7 +29,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
-#include <QTabWidget>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -167,7 +166,6 @@ TFilePage::TFilePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FC
         RefreshList();
         FRefreshingForStrip = false;
     });
-    FCtx.LoadDir = [this] { LoadDir(); };
 }
 
 TFilePage::~TFilePage() {
@@ -376,14 +374,6 @@ bool TFilePage::RefreshViews(TViewKind kind, qint32 id) {
     }
 }
 
-void TFilePage::ShowPage() {
-    for (QWidget* p = parentWidget(); p; p = p->parentWidget())
-        if (auto* tabs = qobject_cast<QTabWidget*>(p)) {
-            tabs->setCurrentWidget(this);
-            return;
-        }
-}
-
 void TFilePage::FocusFileRow(qint32 id, bool expandIt) {
     if (!FModel) return;
     const int row = FModel->FileRowOf(id);
@@ -448,9 +438,9 @@ void TFilePage::ShowCount(int n, const QStringList& skipped) {
     }
     // A count that could not be made leaves the panel empty rather than showing an old one.
     FStrip->CountText = text;
-    if (QLabel* panel = FCtx.StatusPanels[0]) {
-        panel->setText(text);
-        panel->setToolTip(shown.join(u'\n'));
+    if (FCountPanel) {
+        FCountPanel->setText(text);
+        FCountPanel->setToolTip(shown.join(u'\n'));
     }
 }
 
@@ -464,18 +454,11 @@ void TFilePage::AttachStrip(QWidget* host) {
     if (!host->layout()) new QVBoxLayout(host);
     host->layout()->addWidget(FStrip);
     FStrip->show();
-    // The strip's controls sit on the template page; they are found by name, so the two
-    // pages need not know each other's classes.
-    if (QWidget* top = host->window())
-        if (auto* b = top->findChild<QPushButton*>(QStringLiteral("btnRefreshList"))) {
-            b->setEnabled(true);
-            connect(b, &QPushButton::clicked, this, &TFilePage::RefreshList);
-        }
-    for (QObject* o = host->parent(); o; o = o->parent())
-        if (o->metaObject()->indexOfSignal("DspNumChanged(int)") >= 0) {
-            connect(o, SIGNAL(DspNumChanged(int)), this, SLOT(OnDspNumChanged(int)));
-            break;
-        }
+}
+
+void TFilePage::AttachStatusPanels(QLabel* count, QLabel* modified, QLabel* file) {
+    FCountPanel = count;
+    FStrip->AttachStatusPanels(count, modified, file);
 }
 
 void TFilePage::MoveStripSelection(int delta) {
@@ -505,7 +488,7 @@ void TFilePage::AddFiles() {
     // Rows stored before a failure stay, and the grid shows them.
     if (FCtx.ShowErrMsg() && id == 0) return;
     if (!RefreshViews(vkFile, id)) return;
-    ShowPage();
+    emit PageWanted();
     FocusFileRow(id, false);
     LoadDir();
 }
@@ -577,7 +560,7 @@ void TFilePage::TakeDroppedFiles(const QStringList& names) {
     if (FCtx.ShowErrMsg()) return;
     if (folderDropped && FCtx.Options.AddRecOption && !RefreshViews(vkFileExt, 0)) return;
     if (!RefreshViews(vkFile, id)) return;
-    ShowPage();
+    emit PageWanted();
     FocusFileRow(id, true);
     LoadDir();
 }

@@ -6,6 +6,7 @@
 #include "store/AllType.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -31,6 +32,8 @@ class TFilePage : public QWidget {
 
     // The preview strip is shown on the template page, inside `host`.
     void AttachStrip(QWidget* host);
+    // The status bar panels: the image count, the selected image's modified date and its name.
+    void AttachStatusPanels(QLabel* count, QLabel* modified, QLabel* file);
     // Binds the grid to the file views (after they are first loaded).
     void BindGrid();
     // Names dropped on the main window.
@@ -48,6 +51,8 @@ class TFilePage : public QWidget {
     void RemoveAll();
     void RemoveInvalid();
     void RefreshList();
+    // The number of thumbnails the strip shows was changed ("图片显示数量").
+    void OnDspNumChanged(int value);
 
     // "上一张" / "下一张": moves the strip's selection one item, never past the ends.
     void MoveStripSelection(int delta);
@@ -69,9 +74,8 @@ class TFilePage : public QWidget {
     // and the folder the run takes as its base.
     void SimpleAddRequested(const QString& image, const QString& baseFolder);
     void PreviewRequested(const QString& image, const QString& baseFolder);
-
-  private slots:
-    void OnDspNumChanged(int value);
+    // A command changed the list and wants the page in front, before its row is focused.
+    void PageWanted();
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -92,7 +96,6 @@ class TFilePage : public QWidget {
     void CopySelection();
     bool RefreshViews(TViewKind kind, qint32 id);
     void FocusFileRow(qint32 id, bool expandIt);
-    void ShowPage();
     void SyncCursorFromView();
     void RunOnCurrentRow(bool stamp);
     void SyncViewFromCursor();
@@ -107,6 +110,7 @@ class TFilePage : public QWidget {
     TFileGridModel* FModel = nullptr;
     TThumbStrip* FStrip = nullptr;
     TPathOpt* FPathOpt = nullptr;
+    QPointer<QLabel> FCountPanel;
     QWidget* FFooter = nullptr;
     bool FApplying = false;
     bool FSyncing = false;

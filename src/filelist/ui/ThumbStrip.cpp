@@ -90,7 +90,6 @@ void TThumbStrip::Rebuild() {
     ++FGeneration;
     FInBox = false;
     if (!FBusy) FBusy = std::make_unique<TBusy>();
-    FCtx.IsRfshImgFinshi = false;
     {
         const QSignalBlocker quiet(LVImage);
         LVImage->clear();
@@ -166,7 +165,6 @@ void TThumbStrip::Finish() {
             LVImage->item(i)->setData(kEntryRole, i);
     }
     FBusy.reset();
-    FCtx.IsRfshImgFinshi = true;
     FEntries.clear();
     FLoaded.clear();
     if (FNeedRefresh) {
@@ -184,12 +182,16 @@ void TThumbStrip::Finish() {
     }
 }
 
+void TThumbStrip::AttachStatusPanels(QLabel* count, QLabel* modified, QLabel* file) {
+    FPanels[0] = count;
+    FPanels[1] = modified;
+    FPanels[2] = file;
+}
+
 void TThumbStrip::ClearPreviews() {
-    if (QWidget* w = window())
-        for (const char* name : {"imgTem", "imgFont", "imgImage"})
-            if (auto* pic = w->findChild<QLabel*>(QLatin1String(name))) pic->clear();
+    emit PicturesCleared();
     for (int i : {1, 2})
-        if (FCtx.StatusPanels[i]) FCtx.StatusPanels[i]->clear();
+        if (FPanels[i]) FPanels[i]->clear();
 }
 
 void TThumbStrip::SelectionChanged() {
@@ -205,11 +207,11 @@ void TThumbStrip::SelectionChanged() {
         return;
     }
     FCtx.CurrentList.SetIndex(index);
-    if (FCtx.StatusPanels[0]) FCtx.StatusPanels[0]->setText(CountText);
-    if (FCtx.StatusPanels[1])
-        FCtx.StatusPanels[1]->setText(QStringLiteral("修改日期：") +
-                                      info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
-    if (FCtx.StatusPanels[2]) FCtx.StatusPanels[2]->setText(QDir::toNativeSeparators(file));
+    if (FPanels[0]) FPanels[0]->setText(CountText);
+    if (FPanels[1])
+        FPanels[1]->setText(QStringLiteral("修改日期：") +
+                            info.lastModified().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    if (FPanels[2]) FPanels[2]->setText(QDir::toNativeSeparators(file));
     FCtx.RefreshPreview();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QLabel;
 class QListWidget;
 class QProgressBar;
 class TThumbnailJob;
@@ -28,6 +29,10 @@ class TThumbStrip : public QWidget {
     // Moves the selection `delta` items, never past either end.
     void MoveSelection(int delta);
 
+    // The status bar panels the strip writes: the count, the modified date and the full
+    // name of the selected image. Handed in by the main window; any may be missing.
+    void AttachStatusPanels(QLabel* count, QLabel* modified, QLabel* file);
+
     // The count text for status panel 0, rebuilt whenever a thumbnail is selected.
     QString CountText;
 
@@ -39,6 +44,8 @@ class TThumbStrip : public QWidget {
     void RefreshRequested();
     // A double-click on a thumbnail: the preview command for the current image.
     void PreviewRequested();
+    // The strip came out empty: there is no current image, the previews show nothing.
+    void PicturesCleared();
 
   private:
     void Drain();
@@ -48,6 +55,7 @@ class TThumbStrip : public QWidget {
     void ClearPreviews();
 
     TWindowContext& FCtx;
+    QPointer<QLabel> FPanels[3];
     TThumbnailJob* FJob = nullptr;
     std::vector<TImgFileInfo> FEntries; // the list the job works on
     std::vector<TImgFileInfo> FLoaded;  // the entries that made it into the strip

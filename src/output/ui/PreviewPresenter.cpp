@@ -8,18 +8,20 @@
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
-#include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
 #include <exception>
 
-TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, QWidget* window)
-    : QObject(window), FCtx(ctx), FWindow(window), FRandom(MakeMarkRandom()) {}
+TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, const TPreviewTargets& targets, QWidget* window)
+    : QObject(window), FCtx(ctx), FWindow(window), FBox(targets.Box), FOverlay(targets.Overlay),
+      FRandom(MakeMarkRandom()) {
+    for (QLabel* label : targets.Pictures)
+        FPictures << label;
+}
 
 TCanvasOptions TPreviewPresenter::CanvasOptions() const {
     TCanvasOptions c = OutputOptionsFrom(FCtx.Options).Canvas;
-    if (auto* box = FWindow->findChild<QGroupBox*>(QStringLiteral("GbTem")))
-        c.PreviewBox = QSize(box->width() - 2, box->height() - 2);
+    if (FBox) c.PreviewBox = QSize(FBox->width() - 2, FBox->height() - 2);
     return c;
 }
 
@@ -40,11 +42,13 @@ void TPreviewPresenter::ShowImage(const QString& file) {
         return;
     }
     const QPixmap pm = QPixmap::fromImage(FCanvas);
-    for (const char* name : {"imgTem", "imgFont", "imgImage"}) {
-        auto* label = FWindow->findChild<QLabel*>(QLatin1String(name));
-        if (!label) continue;
-        label->setPixmap(pm);
-        // A new picture clears the shapes of the border editor.
-        if (auto* overlay = label->findChild<TBorderOverlay*>()) overlay->RefreshPicture();
-    }
+    for (const QPointer<QLabel>& label : std::as_const(FPictures))
+        if (label) label->setPixmap(pm);
+    // A new picture clears the shapes of the border editor.
+    if (FOverlay) FOverlay->RefreshPicture();
+}
+
+void TPreviewPresenter::ClearPictures() {
+    for (const QPointer<QLabel>& label : std::as_const(FPictures))
+        if (label) label->clear();
 }

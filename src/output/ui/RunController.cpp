@@ -280,6 +280,5 @@ void TRunController::AfterViewer(const TRunResult& r) {
         ShowInfo(QStringLiteral("预览图片失败，原因: ") + r.FirstError);
         return;
     }
-    FCtx.FTmpFileName = r.LastOutput;
     FCtx.Ui.OpenUrl(QUrl::fromLocalFile(r.LastOutput));
 }

@@ -1,14 +1,17 @@
 #pragma once
-// What the main window shares with the parts of the program that live on its pages:
-// the store, the options, the current template, the window's flags and the current
-// image list, plus the few calls one part makes into another. The main window owns it;
-// each part gets it by reference and never needs the window class itself.
+// What the main window shares with the parts of the program that live on its pages: the
+// store, the options, the current template and image list, the working folder, the flags
+// the editor pages raise around each other's loads, and the two calls any page may make
+// (redraw the previews, rebuild the image list). The main window owns it and sets the
+// calls up when it builds the pages; each part gets it by reference and never needs the
+// window class itself. Links between two particular pages are typed signals and pointers
+// that the window wires; they do not pass through here.
 #include <QString>
 #include <functional>
 
-class QLabel;
 class QWidget;
 class TDm;
+class TEditorLinks;
 class TImgFileList;
 class TUiServices;
 struct TOptions;
@@ -34,19 +37,18 @@ struct TWindowContext {
     bool IsIniBorder = false, IsIniFont = false, IsIniImage = false;
     // Guards of the spin-edit / track-bar pairs.
     bool IsEditPChange = false, IsBarPChange = false;
-    // True when no refresh of the preview strip is running.
-    bool IsRfshImgFinshi = true;
     // Store and file-list operations leave their failure here; empty means success.
     QString MErrMsg;
-    QString FTmpFilePath; // the working folder, with a trailing '/'
-    QString FTmpFileName; // the last file encoded into it
+    // The working folder the runs encode into, with a trailing '/'; never listed.
+    QString FTmpFilePath;
 
     // The images of the preview strip; the working folder is always excluded.
     TImgFileList& CurrentList;
-    QLabel* StatusPanels[3] = {nullptr, nullptr, nullptr};
 
-    // Calls across parts; each is set by the part that owns the behaviour and may stay
-    // empty while that part is absent.
+    // The template, text and image pages reach each other through these; owned by the window.
+    TEditorLinks* EditorLinks = nullptr;
+
+    // Set by the main window; either may stay empty while the part behind it is absent.
     std::function<void()> ReFreshGpImage; // redraw the three preview pictures
     std::function<void()> LoadDir;        // rebuild the current image list and the strip
 

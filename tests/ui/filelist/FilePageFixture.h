@@ -92,10 +92,10 @@ class FilePageFixture : public WindowFixture {
     bool WaitStrip(int ms = 20000) {
         QElapsedTimer t;
         t.start();
-        while (!Ctx().IsRfshImgFinshi && t.elapsed() < ms)
+        while (Page->Strip()->IsBuilding() && t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
-        return Ctx().IsRfshImgFinshi;
+        return !Page->Strip()->IsBuilding();
     }
 
     // Answers the next add-folder window once it is up. The window is modal, so the
@@ -146,5 +146,5 @@ class FilePageFixture : public WindowFixture {
             sm->select(Model()->index(r, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
         sm->setCurrentIndex(Model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
     }
-    QString Panel(int i) { return Ctx().StatusPanels[i]->text(); }
+    QString Panel(int i) { return Window->StatusPanels[i]->text(); }
 };

@@ -519,6 +519,27 @@ TEST_F(FilePageFixture, TheStripTakesTheFirstImagesByName) {
     EXPECT_EQ(StripCaptions(), (QStringList{"img1.png", "img2.png", "img3.png"}));
 }
 
+// The window joins the strip to the three preview pictures: a chosen thumbnail is drawn on
+// all of them, and a strip that comes out empty leaves them (and the image's panels) blank.
+TEST_F(FilePageFixture, ThePreviewsFollowTheStripAndEmptyWithIt) {
+    ListFiles({MakeImage(QStringLiteral("v/a.png"), 60, 40), MakeImage(QStringLiteral("v/b.png"), 30, 50)});
+    ASSERT_EQ(Strip()->count(), 2);
+    const char* pictures[] = {"imgTem", "imgFont", "imgImage"};
+    for (const char* name : pictures)
+        EXPECT_EQ(Find<QLabel>(name)->pixmap().size(), QSize(60, 40)) << name;
+    Page->MoveStripSelection(1);
+    for (const char* name : pictures)
+        EXPECT_EQ(Find<QLabel>(name)->pixmap().size(), QSize(30, 50)) << name;
+
+    Page->RemoveAll();
+    ASSERT_TRUE(WaitStrip());
+    EXPECT_EQ(Strip()->count(), 0);
+    for (const char* name : pictures)
+        EXPECT_TRUE(Find<QLabel>(name)->pixmap().isNull()) << name;
+    EXPECT_EQ(Panel(1), QString());
+    EXPECT_EQ(Panel(2), QString());
+}
+
 // Marking, inverting and clearing change the marks of the chosen rows and leave the
 // choice as it was, so a second Space undoes the first.
 TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {

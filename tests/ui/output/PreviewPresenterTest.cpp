@@ -25,13 +25,15 @@ class PreviewPresenterTest : public ::testing::Test {
     TImgFileList CurrentList;
     TWindowContext Ctx{Ui, Dm, Options, State, CurrentList};
     QWidget Window;
+    QGroupBox* Box = nullptr;
     QLabel *Tem, *Font, *Image;
+    TBorderOverlay* Overlay = nullptr; // only where a test puts one on the template picture
 
     void SetUp() override {
-        auto* box = new QGroupBox(&Window);
-        box->setObjectName(QStringLiteral("GbTem"));
-        box->setFixedSize(360, 520);
-        Tem = new QLabel(box);
+        Box = new QGroupBox(&Window);
+        Box->setObjectName(QStringLiteral("GbTem"));
+        Box->setFixedSize(360, 520);
+        Tem = new QLabel(Box);
         Tem->setObjectName(QStringLiteral("imgTem"));
         Font = new QLabel(&Window);
         Font->setObjectName(QStringLiteral("imgFont"));
@@ -39,6 +41,14 @@ class PreviewPresenterTest : public ::testing::Test {
         Image->setObjectName(QStringLiteral("imgImage"));
         Ctx.MIsInitRdy = true;
         Ctx.State.MarkDrawMode = mdAll;
+    }
+
+    TPreviewTargets Targets() {
+        TPreviewTargets t;
+        t.Box = Box;
+        t.Pictures = {Tem, Font, Image};
+        t.Overlay = Overlay;
+        return t;
     }
 
     QString MakeImage(int w, int h) {
@@ -53,7 +63,7 @@ class PreviewPresenterTest : public ::testing::Test {
 TEST_F(PreviewPresenterTest, LargeImageIsFittedIntoTheBoxAndShownOnAllThreePages) {
     Ctx.CurrentList.AddFile(MakeImage(1000, 1000), Dir.path() + '/');
     Ctx.CurrentList.SetIndex(0);
-    TPreviewPresenter p(Ctx, &Window);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ReFreshGpImage();
     EXPECT_EQ(p.Canvas().size(), QSize(358, 358));
     for (QLabel* l : {Tem, Font, Image})
@@ -64,13 +74,13 @@ TEST_F(PreviewPresenterTest, LargeImageIsFittedIntoTheBoxAndShownOnAllThreePages
 TEST_F(PreviewPresenterTest, SmallImageIsNotEnlarged) {
     Ctx.CurrentList.AddFile(MakeImage(200, 100), Dir.path() + '/');
     Ctx.CurrentList.SetIndex(0);
-    TPreviewPresenter p(Ctx, &Window);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ReFreshGpImage();
     EXPECT_EQ(Tem->pixmap().size(), QSize(200, 100));
 }
 
 TEST_F(PreviewPresenterTest, GuardsKeepThePicturesAsTheyAre) {
-    TPreviewPresenter p(Ctx, &Window);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ReFreshGpImage(); // empty list
     EXPECT_TRUE(Tem->pixmap().isNull());
     Ctx.CurrentList.AddFile(MakeImage(50, 50), Dir.path() + '/');
@@ -90,7 +100,7 @@ TEST_F(PreviewPresenterTest, UnreadableImageGivesAnErrorBoxAndNoCrash) {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("\xFF\xD8 not really a jpeg");
     f.close();
-    TPreviewPresenter p(Ctx, &Window);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ShowImage(broken);
     ASSERT_EQ(Ui.Messages.size(), 1u);
     EXPECT_EQ(Ui.Messages[0].icon, TMsgIcon::Error);
@@ -100,15 +110,15 @@ TEST_F(PreviewPresenterTest, UnreadableImageGivesAnErrorBoxAndNoCrash) {
 TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
     Ctx.CurrentList.AddFile(MakeImage(300, 200), Dir.path() + '/');
     Ctx.CurrentList.SetIndex(0);
-    TPreviewPresenter p(Ctx, &Window);
+    Overlay = new TBorderOverlay(Tem);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ReFreshGpImage();
-    auto* overlay = new TBorderOverlay(Tem);
-    overlay->StartRectangle();
+    Overlay->StartRectangle();
     int changes = 0;
-    QObject::connect(overlay, &TBorderOverlay::ShapesChanged, [&] { ++changes; });
+    QObject::connect(Overlay, &TBorderOverlay::ShapesChanged, [&] { ++changes; });
     p.ReFreshGpImage();
-    EXPECT_EQ(overlay->PictureSize(), QSize(300, 200));
-    EXPECT_EQ(overlay->GetPointDatas(2), QPoint(300, 200)) << "no shape: the picture's own corners";
+    EXPECT_EQ(Overlay->PictureSize(), QSize(300, 200));
+    EXPECT_EQ(Overlay->GetPointDatas(2), QPoint(300, 200)) << "no shape: the picture's own corners";
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
 #include "filelist/ui/FilePage.h"
+#include "filelist/ui/ThumbStrip.h"
 #include "output/ui/RunController.h"
 #include "settings/Options.h"
 #include "support/ui/SpinEdit.h"
@@ -56,7 +57,7 @@ class RunButtonsTest : public WindowFixture {
     void Settle() {
         QElapsedTimer t;
         t.start();
-        while (!Window->Context().IsRfshImgFinshi && t.elapsed() < 20000)
+        while (Window->FilePage->Strip()->IsBuilding() && t.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
     }
