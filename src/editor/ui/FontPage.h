@@ -1,79 +1,38 @@
 #pragma once
 // Page "三 添加文字水印": the text watermark list of the current template, the controls that
 // edit the current text watermark (tabs "字体和阴影" and "背景") and a preview.
-#include <QList>
-#include <QString>
-#include <QVariant>
-#include <QWidget>
+#include "editor/ui/MarkPage.h"
 
-class QAction;
-class QButtonGroup;
-class QCheckBox;
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QMenu;
 class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
-class QSlider;
 class QTabWidget;
-class TAnchorPad;
 class TColorBox;
-class TEditorLinks;
-class TMarkGrid;
 class TSizeBox;
-class TSpinEdit;
-struct TFontInfo;
-struct TWindowContext;
 
-class TFontPage : public QWidget {
+class TFontPage : public TMarkPage<TFontInfo> {
     Q_OBJECT
   public:
     explicit TFontPage(TWindowContext& ctx, QWidget* parent = nullptr);
 
-    // Sets "合并全部水印" without running its handler; true when the box has that state.
-    bool InitFontAll(bool enable);
-    // The text controls to the values of a new watermark.
-    bool InitFontDef();
-    // The text controls from the record at `index` of the current template's text list.
-    bool InitFont(int index);
-
-    void EnableFont(bool on);
-    void EnableFontHead(bool on);
-    void EnableFontSub(bool on);
+    bool InitFontAll(bool enable) { return InitAll(enable); }
+    bool InitFontDef() { return InitDef(); }
+    bool InitFont(int index) { return LoadMark(index); }
+    void EnableFont(bool on) { EnableMark(on); }
+    void EnableFontHead(bool on) { EnableHead(on); }
+    void EnableFontSub(bool on) { EnableSub(on); }
     void EnableFontShadow(bool on);
-    void ShowFontPosition(int mode);
-    void ShowFontAnchor(int anchor);
-
-    // Writes one column of the current text watermark to the store and to its record.
-    // False while the controls are being loaded, with no current watermark, or on a store
-    // error (which has been shown).
-    bool WriteFontField(const QString& field, const QVariant& value);
-
-    // The text view moved its cursor, was reloaded or refreshed.
-    void FontAfterScroll();
-
-    // Commands.
-    void AddFontMark();
-    void DeleteFontMark();
-    void ToggleAllMarks(QAction* item);
-
-    TMarkGrid* grdtvFont;
-    QPushButton *btnFAdd, *btnFDel, *btnFPre, *btnFNext;
-    QCheckBox* chkFAll;
-    QMenu* pmListFont;
-    QAction *mniListFontDis, *mniListFontLoc;
+    void ShowFontPosition(int mode) { ShowPosition(mode); }
+    void ShowFontAnchor(int anchor) { ShowAnchor(anchor); }
+    bool WriteFontField(const QString& field, const QVariant& value) { return WriteField(field, value); }
+    void FontAfterScroll() { AfterScroll(); }
+    void AddFontMark() { AddMark(); }
+    void DeleteFontMark() { DeleteMark(); }
 
     QTabWidget* FontTabs;
     QPlainTextEdit* MmoFont;
     TSpinEdit *SEdtFAlpha, *SEdtFAngle, *SEdtFBlur, *SEdtFNoise, *SEdtFSplash;
     QSlider *TBarFAlpha, *TBarFAngle, *TBarFBlur;
     QCheckBox *chkFVMirror, *chkFHMirror, *chkOutline;
-    QRadioButton *rbFFixed, *rbFFill, *rbFTile, *rbFRandom;
-    QGroupBox *GbFFixed, *GbFTile;
-    TSpinEdit *SEdtFOffsetX, *SEdtFOffsetY, *SEdtFHpx, *SEdtFVpx, *SEdtFRowN, *SEdtFColumnN;
-    TAnchorPad* FAnchors;
     QComboBox* cbbFName;
     TSizeBox* cbbFSize;
     TColorBox* cbbFColor;
@@ -87,22 +46,14 @@ class TFontPage : public QWidget {
     TSpinEdit* cxSpinEdit1;
     QSlider* cxTrackBar1;
 
-    QGroupBox* GbFont;
-    QLabel* imgFont;
+  protected:
+    void LoadControls(const TFontInfo& f) override;
+    void AfterEnableSub(bool on) override;
 
   private:
-    QWidget* BuildListArea();
     QWidget* BuildFontTab();
     QWidget* BuildBackTab();
-    void WireControls();
-    void LoadControls(const TFontInfo& f);
-    TFontInfo* CurrentRecord() const;
-    void ShowContextMenu(const QPoint& at);
+    void WireOwnControls();
 
-    TWindowContext& FCtx;
-    TEditorLinks& FLinks;
-    QButtonGroup* FPositions;
-    QList<QWidget*> FSubControls;    // EnableFontSub
     QList<QWidget*> FShadowControls; // EnableFontShadow
-    bool FMenuAttached = true;
 };

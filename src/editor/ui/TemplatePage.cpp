@@ -2,6 +2,7 @@
 
 #include "editor/ui/EditorLinks.h"
 #include "editor/ui/EditorWidgets.h"
+#include "editor/ui/FieldControls.h"
 #include "editor/ui/FontPage.h"
 #include "editor/ui/ImagePage.h"
 #include "editor/ui/MarkGrid.h"
@@ -10,7 +11,7 @@
 #include "settings/Options.h"
 #include "settings/ui/OptionSpins.h"
 #include "store/DataMod.h"
-#include "store/EditorFields.h"
+#include "store/RecordFields.h"
 #include "store/Records.h"
 #include "store/TemplateState.h"
 #include "support/ui/SpinEdit.h"
@@ -38,11 +39,6 @@ QPushButton* Button(const QString& name, const QString& text) {
     auto* b = new QPushButton(text);
     b->setObjectName(name);
     return b;
-}
-
-// Shows a stored index in a fixed list; a value outside it leaves the box blank.
-void ShowIndex(QComboBox* box, int index) {
-    box->setCurrentIndex(index >= 0 && index < box->count() ? index : -1);
 }
 
 } // namespace
@@ -165,10 +161,10 @@ QWidget* TTemplatePage::BuildBorderArea() {
     cbbBPos->addItems({QStringLiteral("图片外部"), QStringLiteral("图片内部")});
     cbbBPos->setCurrentIndex(1);
 
-    SEdtTopW = MakeSpinEdit(QStringLiteral("SEdtTopW"), 0, 999, 0);
-    SEdtRightW = MakeSpinEdit(QStringLiteral("SEdtRightW"), 0, 999, 0);
-    SEdtBottomW = MakeSpinEdit(QStringLiteral("SEdtBottomW"), 0, 999, 0);
-    SEdtLeftW = MakeSpinEdit(QStringLiteral("SEdtLeftW"), 0, 999, 0);
+    SEdtTopW = MakeSpinEdit(QStringLiteral("SEdtTopW"), 0, 0, 0);
+    SEdtRightW = MakeSpinEdit(QStringLiteral("SEdtRightW"), 0, 0, 0);
+    SEdtBottomW = MakeSpinEdit(QStringLiteral("SEdtBottomW"), 0, 0, 0);
+    SEdtLeftW = MakeSpinEdit(QStringLiteral("SEdtLeftW"), 0, 0, 0);
     GbBposOuter = new QGroupBox(QStringLiteral("边框宽度"));
     GbBposOuter->setObjectName(QStringLiteral("GbBposOuter"));
     {
@@ -228,7 +224,8 @@ void TTemplatePage::WireBorder() {
     });
     connect(grdtvTem->Model, &TEditorGridModel::CellEdited, this, [this](int row, const QString& field) {
         TRowSet& view = FCtx.Dm.AdqTem();
-        if (row == view.RecNo()) SetTempletField(FCtx.State.Templet, field, view.Value(field));
+        const TRecordField<TTemplet>* f = FindField(TempletFields(), field);
+        if (row == view.RecNo() && f && f->Set) f->Set(FCtx.State.Templet, view.Value(field));
     });
 
     connect(chkborder, &QCheckBox::toggled, this, [this](bool on) {
@@ -238,25 +235,23 @@ void TTemplatePage::WireBorder() {
         if (on) ResetBorderPoints();
         Redraw(FCtx);
     });
-    connect(cbbBColor, &TColorBox::ColorEdited, this, [this](qint32 c) {
-        WriteBorderField(QStringLiteral("BColor"), c);
-        Redraw(FCtx);
-    });
-    connect(TBarBAlpha, &QSlider::valueChanged, this, [this](int v) {
-        WriteBorderField(QStringLiteral("BAlpha"), v);
-        Redraw(FCtx);
-    });
-    connect(cbbBStyle, &QComboBox::currentIndexChanged, this, [this](int i) {
-        if (i >= 0) WriteBorderField(QStringLiteral("BStyle"), i);
-        Redraw(FCtx);
-    });
     connect(cbbBPos, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0 && WriteBorderField(QStringLiteral("BPos"), i)) ShowBorderPosGroup(i);
     });
-    for (auto [spin, field] : {std::pair{SEdtTopW, "TopW"}, std::pair{SEdtRightW, "RightW"},
-                               std::pair{SEdtBottomW, "BottomW"}, std::pair{SEdtLeftW, "LeftW"}})
-        connect(spin, &TSpinEdit::valueChanged, this,
-                [this, f = QString::fromLatin1(field)](int v) { WriteBorderField(f, v); });
+    // The other border controls by the field table. The widths of the outer border draw
+    // nothing while the rectangle is the border, so they do not redraw.
+    for (const TRecordField<TTemplet>& f : TempletFields()) {
+        QWidget* control = f.Control ? findChild<QWidget*>(QLatin1String(f.Control)) : nullptr;
+        if (auto* spin = qobject_cast<TSpinEdit*>(control))
+            SetSpinRange(spin, f.Min, f.Max, f.Default.toInt());
+        if (!control || control == chkborder || control == cbbBPos) continue;
+        const bool redraw = !GbBposOuter->isAncestorOf(control);
+        OnFieldEdited(control, this,
+                      [this, column = QString::fromLatin1(f.Column), redraw](const QVariant& v) {
+                          WriteBorderField(column, v);
+                          if (redraw) Redraw(FCtx);
+                      });
+    }
     connect(btnSelBorder, &QPushButton::clicked, this, &TTemplatePage::SelectBorder);
     connect(BtnClrBorder, &QPushButton::clicked, this, &TTemplatePage::ClearBorder);
     connect(btnAddBorder, &QPushButton::clicked, this, &TTemplatePage::AddBorder);
@@ -333,15 +328,8 @@ void TTemplatePage::TemplateAfterScroll() {
 }
 
 void TTemplatePage::ShowBorderValues(const TTemplet& t) {
-    chkborder->setChecked(t.Border);
-    cbbBColor->SetColorValue(t.BColor);
-    TBarBAlpha->setValue(t.BAlpha);
-    ShowIndex(cbbBStyle, t.BStyle);
-    ShowIndex(cbbBPos, t.BPos);
-    SEdtTopW->setValue(t.TopW);
-    SEdtRightW->setValue(t.RightW);
-    SEdtBottomW->setValue(t.BottomW);
-    SEdtLeftW->setValue(t.LeftW);
+    for (const TRecordField<TTemplet>& f : TempletFields())
+        if (f.Control && f.Get) ShowFieldValue(findChild<QWidget*>(QLatin1String(f.Control)), f.Get(t));
 }
 
 bool TTemplatePage::InitBorderDef() {
@@ -378,8 +366,8 @@ bool TTemplatePage::InitBorder() {
 
 void TTemplatePage::EnableTem(bool on) {
     btnTDel->setEnabled(on);
-    if (FLinks.Fonts) FLinks.Fonts->btnFAdd->setEnabled(on);
-    if (FLinks.Images) FLinks.Images->btnIAdd->setEnabled(on);
+    if (FLinks.Fonts) FLinks.Fonts->BtnAdd->setEnabled(on);
+    if (FLinks.Images) FLinks.Images->BtnAdd->setEnabled(on);
     EnableBorder(on);
     if (!on) {
         if (FLinks.Fonts) FLinks.Fonts->EnableFont(false);
@@ -409,7 +397,8 @@ bool TTemplatePage::WriteBorderField(const QString& field, const QVariant& value
         FCtx.ShowErrMsg();
         return false;
     }
-    SetTempletField(FCtx.State.Templet, field, value);
+    if (const TRecordField<TTemplet>* f = FindField(TempletFields(), field); f && f->Set)
+        f->Set(FCtx.State.Templet, value);
     return true;
 }
 

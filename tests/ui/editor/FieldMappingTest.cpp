@@ -5,10 +5,13 @@
 // control, so a swapped pair (say FHPx and FVPx) shows at the first of the two.
 #include "EditorFixture.h"
 
+#include "store/RecordFields.h"
+
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
 #include <map>
 
@@ -348,4 +351,52 @@ TEST_F(FieldMappingTest, EveryControlWritesItsOwnColumnAndRecordFieldAndShowsItB
         if (HasFailure()) break; // the first wrong pair is the one to read
     }
     EXPECT_TRUE(Ui.Messages.empty()) << Ui.LastText().toStdString();
+}
+
+namespace {
+
+// The list above names one button of a group (rbFTile, btnFCenterRight); a group is known by
+// the prefix its buttons share, as CheckedTag reads it.
+bool SameControl(const TFieldRow& r, const char* control) {
+    const QString mine = QString::fromLatin1(r.Control), other = QString::fromLatin1(control);
+    if (r.Kind == TCtl::Radio) return other.startsWith(u"rb") && other.left(3) == mine.left(3);
+    if (r.Kind == TCtl::Anchor) return other.startsWith(u"btn") && other.left(4) == mine.left(4);
+    return mine == other;
+}
+
+template <class TRec>
+void ExpectSameCoverage(const std::vector<TRecordField<TRec>>& table, TViewKind kind,
+                        const std::vector<TFieldRow>& rows) {
+    const char* name = TableName(kind);
+    for (const TRecordField<TRec>& f : table) {
+        if (!f.Control) continue;
+        const bool listed = std::any_of(rows.begin(), rows.end(), [&](const TFieldRow& r) {
+            return r.Table == kind && qstrcmp(r.Column, f.Column) == 0 && SameControl(r, f.Control);
+        });
+        EXPECT_TRUE(listed) << name << "." << f.Column << " is edited through " << f.Control
+                            << ", which the control list of this test does not check for that column";
+    }
+    for (const TFieldRow& r : rows) {
+        if (r.Table != kind) continue;
+        const TRecordField<TRec>* f = FindField(table, QLatin1String(r.Column));
+        EXPECT_TRUE(f && f->Control) << r.Control << " edits " << name << "." << r.Column
+                                     << ", which has no edit control in the field table";
+        for (const TRecordField<TRec>& g : table) {
+            if (g.Control && SameControl(r, g.Control)) {
+                EXPECT_STREQ(g.Column, r.Column)
+                    << "the field table binds " << r.Control << " to " << name << "." << g.Column;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// A column given an edit control in the code's tables without a row above, or a control the
+// tables bind to another column than the one it is checked against, fails here.
+TEST(FieldMappingCoverageTest, FieldTablesAndControlListAgree) {
+    const std::vector<TFieldRow> rows = Rows();
+    ExpectSameCoverage(TempletFields(), vkTemplet, rows);
+    ExpectSameCoverage(FontInfoFields(), vkFont, rows);
+    ExpectSameCoverage(ImagesInfoFields(), vkImage, rows);
 }
