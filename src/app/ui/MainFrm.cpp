@@ -126,7 +126,7 @@ void TMainFrm::LinkPages() {
     // The three preview pictures show one canvas, fitted into the template page's box.
     TPreviewTargets targets;
     targets.Box = TemplatePage->GbTem;
-    targets.Pictures = {TemplatePage->imgTem, FontPage->imgFont, ImagePage->imgImage};
+    targets.Pictures = {TemplatePage->imgTem, FontPage->ImgPreview, ImagePage->ImgPreview};
     targets.Overlay = TemplatePage->BorderOverlay;
     FPreview = new TPreviewPresenter(FCtx, targets, this);
     FCtx.ReFreshGpImage = [this] { FPreview->ReFreshGpImage(); };
