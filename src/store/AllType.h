@@ -1,6 +1,7 @@
 #pragma once
 // The in-memory records of a template and its watermarks. Field names follow the
-// store's columns; the initialisers are the values a freshly created row gets.
+// store's columns; the initialisers are the values a freshly created row gets, the same
+// values the record field tables (RecordFields.h) give new rows; a store test holds them equal.
 #include <QDateTime>
 #include <QString>
 #include <memory>
