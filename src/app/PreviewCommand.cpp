@@ -7,13 +7,13 @@
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
+#include "support/SaveFile.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -167,24 +167,19 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
                               canvasOptions, rng)
                      .Canvas;
     } catch (const TRenderError& e) {
-        err << e.text() << '\n';
+        err << e.Message() << '\n';
         return kFailed;
     }
 
     // Written under a temporary name and renamed: a failure never leaves half a file.
-    QSaveFile file(output);
-    if (!file.open(QIODevice::WriteOnly)) {
-        err << QStringLiteral("无法写入“%1”：%2").arg(output, file.errorString()) << '\n';
-        return kFailed;
-    }
-    QImageWriter writer(&file, OutputFormat(output));
-    if (!writer.write(canvas)) {
-        file.cancelWriting();
-        err << QStringLiteral("无法写入“%1”：%2").arg(output, writer.errorString()) << '\n';
-        return kFailed;
-    }
-    if (!file.commit()) {
-        err << QStringLiteral("无法写入“%1”：%2").arg(output, file.errorString()) << '\n';
+    const auto encode = [&canvas, &output](QIODevice& file, QString& why) {
+        QImageWriter writer(&file, OutputFormat(output));
+        if (writer.write(canvas)) return true;
+        why = writer.errorString();
+        return false;
+    };
+    if (!WriteFileAtomic(output, encode, message)) {
+        err << QStringLiteral("无法写入“%1”：%2").arg(output, message) << '\n';
         return kFailed;
     }
     out << QStringLiteral("已写入 %1（%2×%3）")

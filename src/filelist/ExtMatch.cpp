@@ -1,9 +1,5 @@
 #include "filelist/ExtMatch.h"
 
-QString ImagePatterns() {
-    return QStringLiteral("*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali");
-}
-
 QString AsciiLower(QStringView text) {
     QString out = text.toString();
     for (QChar& c : out)

@@ -2,12 +2,10 @@
 // Which files count as images: a file's extension is looked for inside a pattern text
 // such as "*.jpg;*.jpeg". The test is containment, not a whole-pattern match, so ".jp"
 // matches "*.jpg;*.jpeg"; the stored lists rely on nothing finer than that.
+#include "support/ImagePatterns.h"
 #include <QString>
 #include <QStringList>
 #include <QStringView>
-
-// The built-in list of image patterns.
-QString ImagePatterns();
 
 // Lower-cases the ASCII letters A-Z only; every other character stays as it is.
 QString AsciiLower(QStringView text);

@@ -2,10 +2,10 @@
 // One preview-strip thumbnail: the picture fitted into a white square. Decoding asks for
 // the small size up front, so a JPEG shrinks inside the decoder instead of being decoded
 // at full size first. Safe to call from any thread.
+#include "support/Error.h"
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <stdexcept>
 
 // The side of the white square and of the box the picture is fitted into.
 inline constexpr int kThumbSide = 190;
@@ -13,14 +13,9 @@ inline constexpr int kThumbFit = 180;
 
 // A picture that could not be read; the message is the reason alone (in Chinese), the
 // caller names the file.
-class TThumbnailError : public std::runtime_error {
+class TThumbnailError : public TError {
   public:
-    explicit TThumbnailError(const QString& message)
-        : std::runtime_error(message.toStdString()), FMessage(message) {}
-    const QString& Message() const noexcept { return FMessage; }
-
-  private:
-    QString FMessage;
+    using TError::TError;
 };
 
 // The picture's size fitted to `fit` on its longer side, the other side in proportion

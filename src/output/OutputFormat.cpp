@@ -3,12 +3,12 @@
 #include "output/JpegSegments.h"
 #include "output/OutputOptions.h"
 #include "render/DrawSurface.h"
+#include "support/SaveFile.h"
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
-#include <QSaveFile>
 #include <algorithm>
 
 namespace {
@@ -196,11 +196,6 @@ bool CopyExif(const QString& source, const QString& output) {
     if (jpeg.size() != in.size()) return false;
     in.close();
     if (!InsertApp1Segments(jpeg, segments)) return false;
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly)) return false;
-    if (out.write(jpeg) != jpeg.size()) {
-        out.cancelWriting();
-        return false;
-    }
-    return out.commit();
+    QString err; // a copy that did not happen leaves the output as it was; nothing to report
+    return WriteFileAtomic(output, jpeg, err);
 }

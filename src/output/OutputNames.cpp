@@ -1,20 +1,16 @@
 #include "output/OutputNames.h"
 
 #include "support/FileNames.h"
+#include "support/ImagePatterns.h"
 #include "support/NameChecks.h"
 #include "support/TextUtil.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <iterator>
 
 namespace {
 
 const QString kTitlePlaceholder = QStringLiteral("【文件原名】");
-
-// The items of cbbOtherSuffixIndex, in list order.
-const char16_t* const kOtherSuffixItems[] = {u"*.jpg", u"*.jpeg", u"*.gif", u"*.bmp", u"*.png",
-                                             u"*.tif", u"*.tiff", u"*.tbi", u"*.ali"};
 
 // The extension of each output format; kept here so that naming does not wait on the
 // encoders. Anything that is not one of the four others is written as JPEG.
@@ -43,9 +39,11 @@ QString ChosenExtension(const TOutputOptions& o, int format) {
     switch (o.UDSuffix) {
     case 1: {
         // Same bounds as the combo box applies when the options are shown.
-        const int n = int(std::size(kOtherSuffixItems));
+        // The items of cbbOtherSuffixIndex, in list order.
+        const QStringList& items = OutputSuffixPatterns();
+        const int n = int(items.size());
         const int i = o.OtherSuffixIndex < 0 ? 0 : o.OtherSuffixIndex >= n ? n - 1 : o.OtherSuffixIndex;
-        return FromFirstDot(QString::fromUtf16(kOtherSuffixItems[i]));
+        return FromFirstDot(items[i]);
     }
     case 2:
         return FromFirstDot(o.UserSuffix.trimmed());

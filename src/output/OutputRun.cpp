@@ -30,7 +30,7 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
         try {
             data = ReadImageFileBytes(source, stamp);
         } catch (const TImageDecodeError& e) {
-            throw TRenderError(e.text());
+            throw TRenderError(e.Message());
         }
         if (o.SaveExif && out.Format == ofJpeg) app1 = CollectApp1Segments(data);
         base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);

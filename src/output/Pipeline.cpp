@@ -100,7 +100,7 @@ void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& s
     try {
         CheckBitmapSize(size.width(), size.height());
     } catch (const TRenderError& e) {
-        throw TRenderError(QStringLiteral("图片“%1”：%2").arg(source, e.text()));
+        throw TRenderError(QStringLiteral("图片“%1”：%2").arg(source, e.Message()));
     }
 }
 
@@ -138,7 +138,7 @@ TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source
     try {
         return MakeBaseCanvasUnchecked(data, source, mode, o);
     } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.text());
+        throw TRenderError(e.Message());
     }
 }
 
@@ -147,7 +147,7 @@ TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions
     try {
         data = ReadImageFileBytes(source);
     } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.text());
+        throw TRenderError(e.Message());
     }
     return MakeBaseCanvasFromData(data, source, mode, o);
 }

@@ -9,7 +9,7 @@ QSize ReadSourceSize(const QString& path) {
     try {
         return ReadImageFileSize(path);
     } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.text());
+        throw TRenderError(e.Message());
     }
 }
 
@@ -17,6 +17,6 @@ QImage LoadSourceImage(const QString& path, const QSize& scaledTo) {
     try {
         return DecodeImageFile(path, scaledTo);
     } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.text());
+        throw TRenderError(e.Message());
     }
 }

@@ -2,18 +2,17 @@
 // The few drawing-surface operations the watermark code shares. Our own pixel code
 // works on straight-alpha Format_ARGB32 bitmaps; QPainter draws fastest on
 // Format_ARGB32_Premultiplied, so canvases use that and marks convert once.
+#include "support/Error.h"
 #include <QImage>
 #include <QPainter>
 #include <QPointF>
 #include <QString>
 #include <QTransform>
-#include <stdexcept>
 
 // A drawing or decoding step failed; the message names the file or the operation.
-class TRenderError : public std::runtime_error {
+class TRenderError : public TError {
   public:
-    explicit TRenderError(const QString& message) : std::runtime_error(message.toStdString()) {}
-    QString text() const { return QString::fromStdString(what()); }
+    using TError::TError;
 };
 
 // Largest side and area we agree to allocate: QPainter's raster engine works in

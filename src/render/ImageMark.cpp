@@ -199,7 +199,7 @@ bool MakeWatermarkThumbnail(const QString& fileName, QImage& thumb, QString& err
                     rgb.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         return true;
     } catch (const TRenderError& e) {
-        err = e.text();
+        err = e.Message();
         return false;
     }
 }

@@ -1,9 +1,9 @@
 #include "settings/IniFile.h"
+#include "support/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 namespace {
@@ -149,10 +149,9 @@ bool TIniFile::Save(const QString& fileName, QString& err) const {
         err = QStringLiteral("无法创建文件夹【") + dir + QStringLiteral("】");
         return false;
     }
-    QSaveFile f(fileName);
-    const QByteArray bytes = Content();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        err = QStringLiteral("无法写入设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+    QString reason;
+    if (!WriteFileAtomic(fileName, Content(), reason)) {
+        err = QStringLiteral("无法写入设置文件【") + fileName + QStringLiteral("】：") + reason;
         return false;
     }
     return true;

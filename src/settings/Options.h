@@ -2,6 +2,7 @@
 // Every user option that survives a restart, one field per key of the settings file.
 // Field names are the keys; the initialisers are the defaults (the few defaults that
 // depend on the program folder are filled in by DefaultOptions()).
+#include "support/ImagePatterns.h"
 #include <QString>
 
 struct TOptions {
@@ -48,7 +49,7 @@ struct TOptions {
 
     // [IMPORTPATH]
     QString PathRec;
-    QString AddfileRec_Ext = QStringLiteral("*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali");
+    QString AddfileRec_Ext = ImagePatterns();
     bool AddRecOption = true;
     bool AddfileRec_SubDir = true;
 

@@ -1,6 +1,7 @@
 #include "store/DataMod.h"
 #include "store/SqlExec.h"
 #include "store/StoreSchema.h"
+#include "support/ImagePatterns.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -280,8 +281,8 @@ bool TDm::SeedAllExt(QString& err) {
     try {
         if (ExecScalar(db, QStringLiteral("SELECT COUNT(0) FROM allext")).toLongLong() != 0) return true;
         TTransaction tx(db);
-        for (const char* ext : {"*.jpg;*.jpeg", "*.gif", "*.bmp", "*.png", "*.tbi", "*.ali"})
-            ExecSql(db, QStringLiteral("INSERT INTO allext(Ext) VALUES(?)"), {QString::fromLatin1(ext)});
+        for (const QString& ext : ImagePatternGroups())
+            ExecSql(db, QStringLiteral("INSERT INTO allext(Ext) VALUES(?)"), {ext});
         tx.Commit();
     } catch (const TStoreError& e) {
         err = kSeedHead + kCrLf + e.Message() + kCrLf + kCrLf + kSeedTail;

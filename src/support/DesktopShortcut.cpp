@@ -1,12 +1,12 @@
 #include "support/DesktopShortcut.h"
 
 #include "support/AppPaths.h"
+#include "support/SaveFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
@@ -87,14 +87,9 @@ bool CreateDesktopShortcut(const QString& caption, bool initialOptionOn, bool us
     text += QStringLiteral("Categories=Graphics;\n");
 
     const QString head = QStringLiteral("创建桌面快捷方式失败，原因：");
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly)) {
-        err = head + out.errorString();
-        return false;
-    }
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.commit()) {
-        err = head + out.errorString();
+    QString reason;
+    if (!WriteFileAtomic(file, text.toUtf8(), reason)) {
+        err = head + reason;
         return false;
     }
     // Desktops only start launchers that are marked executable.

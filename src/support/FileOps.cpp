@@ -1,10 +1,10 @@
 #include "support/FileOps.h"
+#include "support/SaveFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QSaveFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -48,27 +48,19 @@ bool CopyFileForce(const QString& source, const QString& target, QString& err) {
         err = in.errorString();
         return false;
     }
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly)) {
-        err = out.errorString();
-        return false;
-    }
-    QByteArray chunk;
-    while (!in.atEnd()) {
-        chunk = in.read(1 << 20);
-        if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-            err = in.errorString();
-            return false; // QSaveFile drops its temporary file
+    const auto copy = [&in](QIODevice& out, QString& why) {
+        QByteArray chunk;
+        while (!in.atEnd()) {
+            chunk = in.read(1 << 20);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
+                why = in.errorString();
+                return false;
+            }
+            if (out.write(chunk) != chunk.size()) return false;
         }
-        if (out.write(chunk) != chunk.size()) {
-            err = out.errorString();
-            return false;
-        }
-    }
-    if (!out.commit()) {
-        err = out.errorString();
-        return false;
-    }
+        return true;
+    };
+    if (!WriteFileAtomic(target, copy, err)) return false;
     // Keep what a plain copy keeps; a failure here does not spoil the copied bytes.
     QFile::setPermissions(target, src.permissions());
     QFile done(target);

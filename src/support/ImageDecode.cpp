@@ -234,8 +234,7 @@ QImage FitTo(QImage image, const QSize& to, const QString& name) {
 } // namespace
 
 TImageDecodeError::TImageDecodeError(const QString& name, const QString& reason)
-    : std::runtime_error(QStringLiteral("无法读取图片“%1”：%2").arg(name, reason).toStdString()),
-      FReason(reason) {}
+    : TError(QStringLiteral("无法读取图片“%1”：%2").arg(name, reason)), FReason(reason) {}
 
 qint64 DecodePixelBudget() {
     return kPixelBudget;

@@ -3,20 +3,19 @@
 // strip thumbnails and watermark pictures all come through here, so every fix and every
 // guard (regular files only, one pixel budget checked from the header before any pixel is
 // decoded, damaged data refused) holds everywhere. Safe to call from any thread.
+#include "support/Error.h"
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
-#include <stdexcept>
 
 // A picture that could not be read; the message names the file and says why, in Chinese.
-class TImageDecodeError : public std::runtime_error {
+class TImageDecodeError : public TError {
   public:
-    explicit TImageDecodeError(const QString& message) : std::runtime_error(message.toStdString()) {}
+    explicit TImageDecodeError(const QString& message) : TError(message) {}
     // "无法读取图片“name”：reason"; reason() gives the part after the name alone.
     TImageDecodeError(const QString& name, const QString& reason);
-    QString text() const { return QString::fromStdString(what()); }
-    QString reason() const { return FReason.isEmpty() ? text() : FReason; }
+    QString reason() const { return FReason.isEmpty() ? Message() : FReason; }
 
   private:
     QString FReason;

@@ -7,14 +7,20 @@
 #include <cstring>
 
 bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err) {
+    return WriteFileAtomic(
+        fileName, [&bytes](QIODevice& out, QString&) { return out.write(bytes) == bytes.size(); }, err);
+}
+
+bool WriteFileAtomic(const QString& fileName, const TWriteContent& write, QString& err) {
     err.clear();
     QSaveFile file(fileName);
     if (!file.open(QIODevice::WriteOnly)) {
         err = file.errorString();
         return false;
     }
-    if (file.write(bytes) != bytes.size()) {
-        err = file.errorString();
+    if (!write(file, err)) {
+        // Taken before cancelling, which puts its own text in place of the real reason.
+        if (err.isEmpty()) err = file.errorString();
         file.cancelWriting();
         return false;
     }

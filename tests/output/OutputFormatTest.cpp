@@ -297,7 +297,7 @@ TEST(EncodeCanvas, FailuresNameTheFormat) {
         try {
             EncodeCanvas(canvas, {format, 90, false});
         } catch (const TRenderError& e) {
-            return e.text();
+            return e.Message();
         }
         return QString();
     };

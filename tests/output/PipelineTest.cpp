@@ -234,9 +234,9 @@ TEST_F(PipelineTest, CanvasRoundedToNothingSaysSo) {
         RenderCanvas(src, state, ProcessOutput, Limits(true, 3, 500, 600), FRng);
         FAIL() << "no error";
     } catch (const TRenderError& e) {
-        EXPECT_TRUE(e.text().contains(src)) << e.what();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("约束尺寸"))) << e.what();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("0 像素"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(src)) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("约束尺寸"))) << e.what();
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("0 像素"))) << e.what();
     }
 }
 
@@ -284,8 +284,8 @@ TEST_F(PipelineTest, DamagedOrHugeSourcesFailWithTheirReason) {
                 RenderCanvas(c.Path, state, mode, TCanvasOptions(), FRng);
                 ADD_FAILURE() << "no error for " << c.Path.toStdString();
             } catch (const TRenderError& e) {
-                EXPECT_TRUE(e.text().contains(c.Path)) << e.what();
-                EXPECT_TRUE(e.text().contains(c.Reason)) << e.what();
+                EXPECT_TRUE(e.Message().contains(c.Path)) << e.what();
+                EXPECT_TRUE(e.Message().contains(c.Reason)) << e.what();
             }
         }
 }
@@ -298,7 +298,7 @@ TEST_F(PipelineTest, MissingOrBrokenSourceNamesTheFile) {
         RenderCanvas(missing, state, ProcessDisplay, TCanvasOptions(), FRng, &cache);
         FAIL();
     } catch (const TRenderError& e) {
-        EXPECT_TRUE(e.text().contains(missing));
+        EXPECT_TRUE(e.Message().contains(missing));
     }
     const QString broken = FDir.filePath(QStringLiteral("broken.jpg"));
     QFile f(broken);
@@ -309,7 +309,7 @@ TEST_F(PipelineTest, MissingOrBrokenSourceNamesTheFile) {
         RenderCanvas(broken, state, ProcessOutput, TCanvasOptions(), FRng);
         FAIL();
     } catch (const TRenderError& e) {
-        EXPECT_TRUE(e.text().contains(broken));
+        EXPECT_TRUE(e.Message().contains(broken));
     }
 }
 

@@ -177,14 +177,14 @@ TEST_F(ImageMarkTest, ShortFilesDrawNothingAndBrokenFilesNameTheFile) {
         Render(canvas, Mark(garbage), 1, 1);
         FAIL() << "no error for an undecodable picture";
     } catch (const TRenderError& e) {
-        EXPECT_TRUE(e.text().contains(garbage)) << e.what();
+        EXPECT_TRUE(e.Message().contains(garbage)) << e.what();
     }
     const QString missing = FDir.filePath(QStringLiteral("missing.png"));
     try {
         Render(canvas, Mark(missing), 1, 1);
         FAIL() << "no error for a missing picture";
     } catch (const TRenderError& e) {
-        EXPECT_TRUE(e.text().contains(missing)) << e.what();
+        EXPECT_TRUE(e.Message().contains(missing)) << e.what();
     }
 }
 
@@ -276,7 +276,7 @@ TEST_F(ImageMarkTest, PicturesThatAreNoRegularFilesAreRefused) {
             Render(canvas, Mark(path), 1, 1);
             ADD_FAILURE() << "drew " << path.toStdString();
         } catch (const TRenderError& e) {
-            EXPECT_TRUE(e.text().contains(path)) << e.what();
+            EXPECT_TRUE(e.Message().contains(path)) << e.what();
         }
         QImage thumb;
         QString err;

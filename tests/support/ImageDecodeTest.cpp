@@ -186,7 +186,7 @@ TEST(ImageDecode, DeclaredSizeBeyondTheBudgetIsRefusedBeforeDecoding) {
             DecodeImage(data, name, QSize(180, 180));
             FAIL() << "no error";
         } catch (const TImageDecodeError& e) {
-            EXPECT_TRUE(e.text().contains(name)) << e.what();
+            EXPECT_TRUE(e.Message().contains(name)) << e.what();
             EXPECT_TRUE(e.reason().contains(QStringLiteral("20000×20000"))) << e.what();
             EXPECT_EQ(e.reason(), OversizedImageReason(QSize(20000, 20000)));
         }
@@ -378,7 +378,7 @@ TEST_F(ImageFileTest, OnlyRegularFilesAreRead) {
                 call();
                 ADD_FAILURE() << "read " << path.toStdString();
             } catch (const TImageDecodeError& e) {
-                EXPECT_TRUE(e.text().contains(path)) << e.what();
+                EXPECT_TRUE(e.Message().contains(path)) << e.what();
             }
         }
     }

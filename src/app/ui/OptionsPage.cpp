@@ -1,6 +1,7 @@
 #include "app/ui/OptionsPage.h"
 
 #include "settings/ui/OptionSpins.h"
+#include "support/ImagePatterns.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 
@@ -131,8 +132,7 @@ void TOptionsPage::Build() {
         rbOtherSuffix = Radio(QStringLiteral("使用指定扩展名"), "rbOtherSuffix", g);
         rbUserSuffix = Radio(QStringLiteral("使用自定义扩展名"), "rbUserSuffix", g);
         cbbOtherSuffixIndex = Named(new QComboBox, "cbbOtherSuffixIndex");
-        cbbOtherSuffixIndex->addItems(
-            {"*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.png", "*.tif", "*.tiff", "*.tbi", "*.ali"});
+        cbbOtherSuffixIndex->addItems(OutputSuffixPatterns());
         edtUserSuffix = Named(new QLineEdit, "edtUserSuffix");
         cbbRExtend = Named(new QComboBox, "cbbRExtend");
         cbbRExtend->addItems(

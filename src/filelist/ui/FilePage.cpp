@@ -41,7 +41,7 @@ const QString kImageFilter = QStringLiteral(
     "gif)|*.gif|"
     "bmp图片(*.bmp)|*.bmp|png图片(*.png)|*.png|淘宝助理图片(*.tbi)|*.tbi|阿里巴巴图片(*.ali)|*.ali");
 // Dropped files are taken when their extension occurs in this text.
-const QString kDropPatterns = QStringLiteral("*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali");
+const QString kDropPatterns = ImagePatterns();
 
 QPushButton* Button(const QString& caption, const char* name) {
     auto* b = new QPushButton(caption);

@@ -3,6 +3,7 @@
 #include "settings/Options.h"
 #include "settings/OptionsFile.h"
 #include "support/AppPaths.h"
+#include "support/ImagePatterns.h"
 #include "support/ProgramResources.h"
 #include "support/ui/UiServices.h"
 
@@ -71,8 +72,7 @@ QStringList Texts(const QTreeWidget* l) {
 } // namespace
 
 QStringList TPathOpt::BuiltInPatterns() {
-    return {QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp"),
-            QStringLiteral("*.png"),        QStringLiteral("*.tbi"), QStringLiteral("*.ali")};
+    return ImagePatternGroups();
 }
 
 TPathOpt::TPathOpt(TUiServices& ui, TOptions& options, const QString& caption, QWidget* parent)
