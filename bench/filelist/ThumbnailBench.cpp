@@ -3,6 +3,7 @@
 // on the worker threads the way the window makes it.
 #include "filelist/Thumbnail.h"
 #include "filelist/ThumbnailJob.h"
+#include "support/WorkPools.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -76,9 +77,11 @@ BENCHMARK(BM_Decode_QuarterScale)->Unit(benchmark::kMillisecond)->Repetitions(5)
 
 // Wall time from the start of the job to the last thumbnail taken, with the events of
 // the owner's thread running as they do in the window. workers:0 is what the window
-// uses (one per core); workers:1 shows what the second core adds.
+// uses (every thread of its strip pool: one per core but one, at least one); workers:1
+// shows what a second thread adds.
 void BM_Strip50(benchmark::State& state) {
     const QStringList files = Photos().Strip;
+    TWorkPools pools;
     for (auto _ : state) {
         TThumbnailJob job(files);
         QEventLoop loop;
@@ -87,7 +90,7 @@ void BM_Strip50(benchmark::State& state) {
             taken += static_cast<int>(job.TakeReady().size());
             if (job.IsDone()) loop.quit();
         });
-        job.Start(nullptr, static_cast<int>(state.range(0)));
+        job.Start(pools.Strip, static_cast<int>(state.range(0)));
         loop.exec();
         if (taken != files.size()) state.SkipWithError("thumbnails missing");
     }

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <QRadialGradient>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 #include <memory>
 #include <random>
@@ -139,9 +140,11 @@ void BM_PreviewRefresh(benchmark::State& st) {
     TReference& ref = Reference();
     TPreviewCache cache;
     TMarkRandom rng(1);
-    RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache); // source now cached
+    QThreadPool pool; // one thread per core, as the window's preview pool
+    RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache, &pool); // source now cached
     for (auto _ : st) {
-        const TCanvasResult r = RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache);
+        const TCanvasResult r =
+            RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache, &pool);
         benchmark::DoNotOptimize(r.Canvas.constBits());
     }
     if (cache.Decodes() != 1) st.SkipWithError("the source was decoded again");
@@ -151,9 +154,11 @@ void BM_PreviewFirstRefresh(benchmark::State& st) {
     TReference& ref = Reference();
     TPreviewCache cache;
     TMarkRandom rng(1);
+    QThreadPool pool;
     for (auto _ : st) {
         cache.Clear();
-        const TCanvasResult r = RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache);
+        const TCanvasResult r =
+            RenderCanvas(ref.photo, ref.state, ProcessDisplay, ref.options, rng, &cache, &pool);
         benchmark::DoNotOptimize(r.Canvas.constBits());
     }
 }
@@ -161,16 +166,19 @@ void BM_PreviewFirstRefresh(benchmark::State& st) {
 void BM_OutputCanvas(benchmark::State& st) {
     TReference& ref = Reference();
     TMarkRandom rng(1);
+    QThreadPool pool;
     for (auto _ : st) {
-        const TCanvasResult r = RenderCanvas(ref.photo, ref.state, ProcessOutput, ref.options, rng);
+        const TCanvasResult r =
+            RenderCanvas(ref.photo, ref.state, ProcessOutput, ref.options, rng, nullptr, &pool);
         benchmark::DoNotOptimize(r.Canvas.constBits());
     }
 }
 
 void BM_TextMarkA(benchmark::State& st) {
     const TFontInfo f = TextA();
+    QThreadPool pool;
     for (auto _ : st)
-        benchmark::DoNotOptimize(BuildTextImage(f).Image.constBits());
+        benchmark::DoNotOptimize(BuildTextImage(f, &pool).Image.constBits());
 }
 
 // The whole text layer of mark (a) before softening: the glyph bitmap in its margin.
@@ -190,11 +198,12 @@ void BM_SoftenAlpha_r15(benchmark::State& st) {
     const QImage layer = LayerOfTextA();
     QImage expected = layer.copy();
     SoftenAlphaDirect(expected, 15, 0xFFFFFFFF);
+    QThreadPool pool;
     for (auto _ : st) {
         st.PauseTiming();
         QImage work = layer.copy();
         st.ResumeTiming();
-        SoftenAlpha(work, 15, 0xFFFFFFFF);
+        SoftenAlpha(work, 15, 0xFFFFFFFF, &pool);
         st.PauseTiming();
         if (work != expected) st.SkipWithError("differs from the direct convolution");
         st.ResumeTiming();

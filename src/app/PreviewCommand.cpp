@@ -7,6 +7,7 @@
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
+#include "support/WorkPools.h"
 #include "support/SaveFile.h"
 #include <QCommandLineParser>
 #include <QDir>
@@ -163,8 +164,9 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
     try {
         RegisterFontSubstitutes();
         TMarkRandom rng = MakeMarkRandom();
+        TWorkPools pools;
         canvas = RenderCanvas(image, state, parser.isSet(fullOption) ? ProcessOutput : ProcessDisplay,
-                              canvasOptions, rng)
+                              canvasOptions, rng, nullptr, &pools.Preview)
                      .Canvas;
     } catch (const TRenderError& e) {
         err << e.Message() << '\n';

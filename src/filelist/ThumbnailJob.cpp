@@ -1,16 +1,18 @@
 #include "filelist/ThumbnailJob.h"
 
 #include "filelist/Thumbnail.h"
+#include "support/ThreadCheck.h"
 
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRunnable>
-#include <QThread>
 #include <QThreadPool>
 
 struct TThumbnailJob::TState {
-    QStringList Files;
+    explicit TState(QStringList files) : Files(std::move(files)) {}
+    // Read by every worker without the lock, so never changed (nor detached) after the start.
+    const QStringList Files;
     QMutex Lock;
     std::vector<TThumbResult> Slots;
     std::vector<char> Ready;
@@ -39,8 +41,7 @@ QString DecodeInto(const QString& fileName, QImage& image) {
 } // namespace
 
 TThumbnailJob::TThumbnailJob(QStringList files, QObject* parent)
-    : QObject(parent), FState(std::make_shared<TState>()) {
-    FState->Files = std::move(files);
+    : QObject(parent), FState(std::make_shared<TState>(std::move(files))) {
     FState->Slots.resize(FState->Files.size());
     FState->Ready.assign(FState->Files.size(), 0);
     FState->Owner = this;
@@ -56,9 +57,9 @@ int TThumbnailJob::Count() const {
     return static_cast<int>(FState->Files.size());
 }
 
-void TThumbnailJob::Start(QThreadPool* pool, int workers) {
-    FPool = pool ? pool : QThreadPool::globalInstance();
-    FWorkers = workers > 0 ? workers : qMax(1, QThread::idealThreadCount());
+void TThumbnailJob::Start(QThreadPool& pool, int workers) {
+    FPool = &pool;
+    FWorkers = workers > 0 ? workers : qMax(1, pool.maxThreadCount());
     int launch = 0;
     {
         QMutexLocker lock(&FState->Lock);
@@ -71,7 +72,8 @@ void TThumbnailJob::Start(QThreadPool* pool, int workers) {
 void TThumbnailJob::Launch(int count) {
     for (int i = 0; i < count; ++i) {
         std::shared_ptr<TState> st = FState;
-        FPool->start(QRunnable::create([st] {
+        QRunnable* task = QRunnable::create([st] {
+            ThreadCheck::TakeOver();
             const int n = static_cast<int>(st->Files.size());
             for (;;) {
                 int index = -1;
@@ -95,12 +97,13 @@ void TThumbnailJob::Launch(int count) {
                 // Only the next entry in order is worth waking the owner for.
                 if (index == st->Taken && !st->NotifyPending && st->Owner) {
                     st->NotifyPending = true;
-                    TThumbnailJob* owner = st->Owner;
-                    QMetaObject::invokeMethod(
-                        owner, [owner] { emit owner->ResultsReady(); }, Qt::QueuedConnection);
+                    // By name: the call is queued wholly inside Qt, nothing of ours is handed over.
+                    QMetaObject::invokeMethod(st->Owner, "ResultsReady", Qt::QueuedConnection);
                 }
             }
-        }));
+        });
+        ThreadCheck::HandOver();
+        FPool->start(task);
     }
 }
 

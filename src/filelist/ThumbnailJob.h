@@ -31,8 +31,9 @@ class TThumbnailJob : public QObject {
     TThumbnailJob(const TThumbnailJob&) = delete;
     TThumbnailJob& operator=(const TThumbnailJob&) = delete;
 
-    // Starts `workers` threads on `pool` (the global pool when null; one per core when 0).
-    void Start(QThreadPool* pool = nullptr, int workers = 0);
+    // Starts `workers` tasks on `pool` (as many as the pool has threads when 0). The pool
+    // must outlive the job's work: the window's strip pool, or one a test owns.
+    void Start(QThreadPool& pool, int workers = 0);
     // No further pictures are started or handed out.
     void Cancel();
     bool IsCancelled() const;

@@ -18,7 +18,7 @@
 #include <mutex>
 
 TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
-                                TImageFileStamp* stamp) {
+                                TImageFileStamp* stamp, QThreadPool* pool) {
     const TOutputOptions& o = plan.Options;
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
@@ -40,7 +40,7 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
         QPainter p;
         BeginPainter(p, base.Canvas, "处理图片");
         TMarkRandom rng(seed);
-        DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng);
+        DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng, pool);
     }
     out.Size = base.Canvas.size();
     out.Bytes = EncodeCanvas(base.Canvas, EncodeOptionsFor(out.Format, o), app1);
@@ -65,11 +65,11 @@ bool Changed(const QString& path, const TImageFileStamp& read) {
     }
 }
 
-TWork ProcessOne(const TRunPlan& plan, int index) {
+TWork ProcessOne(const TRunPlan& plan, int index, QThreadPool& pool) {
     TWork w;
     const QString& source = plan.Files[std::size_t(index)].IFileName;
     try {
-        w.Image = RenderOutputImage(source, plan, plan.Seed + std::uint32_t(index), &w.Stamp);
+        w.Image = RenderOutputImage(source, plan, plan.Seed + std::uint32_t(index), &w.Stamp, &pool);
     } catch (const std::exception& e) {
         w.Error = QString::fromUtf8(e.what());
     }
@@ -160,7 +160,7 @@ class TRunner {
         FFlight.Started();
         FPool.start([this, index] {
             TWork w;
-            if (!FCancel.load()) w = ProcessOne(FPlan, index);
+            if (!FCancel.load()) w = ProcessOne(FPlan, index, FPool);
             FFlight.Put(index, std::move(w));
         });
     }
@@ -188,7 +188,7 @@ class TRunner {
         const QString& source = item.IFileName;
         // An earlier output of this run may have replaced this source after the worker
         // read it: draw it again from what is there now, as a one-worker run would.
-        if (w.Error.isEmpty() && Changed(source, w.Stamp)) w = ProcessOne(FPlan, index);
+        if (w.Error.isEmpty() && Changed(source, w.Stamp)) w = ProcessOne(FPlan, index, FPool);
         if (!w.Error.isEmpty()) {
             Fail(source, w.Error);
             return true;

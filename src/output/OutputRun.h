@@ -63,6 +63,7 @@ struct TEncodedImage {
     QSize Size;
 };
 // Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
-// `stamp`, when given, receives the stamp of the file version that was read.
+// `stamp`, when given, receives the stamp of the file version that was read. Text marks
+// are blurred with helpers from `pool` when one is given.
 TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
-                                TImageFileStamp* stamp = nullptr);
+                                TImageFileStamp* stamp = nullptr, QThreadPool* pool = nullptr);

@@ -53,10 +53,10 @@ TMarkScale MarkScale(const TBaseFactors& f, const QSize& canvas, int mode, const
 }
 
 TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateState& state,
-                           const TMarkScale& s, TMarkRandom& rng) {
+                           const TMarkScale& s, TMarkRandom& rng, QThreadPool* pool) {
     const int W = size.width(), H = size.height();
     auto text = [&](const TFontInfo* f) {
-        if (f) RenderTextMark(canvas, *f, W, H, s.Sx, s.Sy, rng);
+        if (f) RenderTextMark(canvas, *f, W, H, s.Sx, s.Sy, rng, pool);
     };
     auto image = [&](const TImagesInfo* i) {
         if (i) RenderImageMark(canvas, *i, W, H, s.Sx, s.Sy, rng);
@@ -153,7 +153,7 @@ TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions
 }
 
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
-                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache) {
+                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache, QThreadPool* pool) {
     TCanvasResult r;
     if (mode == ProcessDisplay && cache) {
         const TBaseCanvas& base = cache->Base(source, o);
@@ -169,6 +169,6 @@ TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, i
     r.Scale = MarkScale(r.Factors, r.Canvas.size(), mode, o);
     QPainter p;
     BeginPainter(p, r.Canvas, "处理图片");
-    r.BorderPoints = DrawTemplate(p, r.Canvas.size(), state, r.Scale, rng);
+    r.BorderPoints = DrawTemplate(p, r.Canvas.size(), state, r.Scale, rng, pool);
     return r;
 }

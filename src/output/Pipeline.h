@@ -11,6 +11,7 @@
 #include <QSize>
 #include <QString>
 
+class QThreadPool;
 class TPreviewCache;
 
 // What the canvas is for: written output, the on-screen previews, the viewer preview.
@@ -44,9 +45,10 @@ TMarkScale MarkScale(const TBaseFactors& f, const QSize& canvas, int mode, const
 
 // Draws the watermarks chosen by the state's MarkDrawMode (text ones first, then image
 // ones) and then, when the template has one, the border. Returns the border points as
-// rescaled to this canvas (the state itself is not changed).
+// rescaled to this canvas (the state itself is not changed). Text marks are blurred with
+// helpers from `pool` when one is given.
 TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateState& state,
-                           const TMarkScale& s, TMarkRandom& rng);
+                           const TMarkScale& s, TMarkRandom& rng, QThreadPool* pool = nullptr);
 
 // The source drawn onto a white canvas of its working size.
 struct TBaseCanvas {
@@ -71,6 +73,7 @@ struct TCanvasResult {
 
 // The whole canvas of a source. In display mode the fitted source comes from the cache
 // when one is given. Throws TRenderError when the source cannot be read, the canvas would
-// be empty (a size limit rounding a side to 0) or a watermark fails.
+// be empty (a size limit rounding a side to 0) or a watermark fails. `pool` as for DrawTemplate.
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
-                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache = nullptr);
+                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache = nullptr,
+                           QThreadPool* pool = nullptr);

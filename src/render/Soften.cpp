@@ -1,16 +1,21 @@
 #include "render/Soften.h"
 #include "render/DrawSurface.h"
-#include <QSemaphore>
+#include "support/ThreadCheck.h"
+#include <QRunnable>
 #include <QThreadPool>
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 
 // The hot loops are plain integer multiply-adds over arrays; let the compiler build a
-// wide-vector copy and pick it at load time on machines that have it.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__)
+// wide-vector copy and pick it at load time on machines that have it. Not under the
+// sanitizers: the picker runs while the program loads, before they are set up.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && defined(__linux__) &&                 \
+    !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 #define QM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QM_VECTOR_CLONES
@@ -210,7 +215,7 @@ std::vector<int> SoftenKernel(int r) {
     return MakeKernel(r).w;
 }
 
-void SoftenAlpha(QImage& bitmap, int r, QRgb color) {
+void SoftenAlpha(QImage& bitmap, int r, QRgb color, QThreadPool* pool) {
     EnsureArgb32(bitmap);
     Recolor(bitmap, color);
     const TKernel k = MakeKernel(r);
@@ -243,24 +248,39 @@ void SoftenAlpha(QImage& bitmap, int r, QRgb color) {
                        scratch);
         }
     };
-    // Helpers come from the shared pool: starting threads for every layer costs more than
-    // the blur itself. A helper that cannot start at once is simply not used.
-    int helpers = 0;
-    QSemaphore done;
-    if (qint64(W) * H >= 64 * 1024) {
-        QThreadPool* pool = QThreadPool::globalInstance();
+    // Helpers come from the caller's pool: starting threads for every layer costs more
+    // than the blur itself. A helper that cannot start at once is simply not used, so a
+    // pool busy with other pictures never makes this one wait.
+    // The count of running helpers is kept under a plain mutex, which the thread checker
+    // follows, so that the pixels the helpers wrote are seen as written before we return.
+    std::mutex lock;
+    std::condition_variable finished;
+    int running = 0;
+    if (pool && qint64(W) * H >= 64 * 1024) {
         const int wanted = std::min(pool->maxThreadCount(), blocks) - 1;
         for (int i = 0; i < wanted; ++i) {
-            if (!pool->tryStart([&] {
-                    work();
-                    done.release();
-                }))
+            {
+                const std::lock_guard<std::mutex> hold(lock);
+                ++running;
+            }
+            QRunnable* helper = QRunnable::create([&] {
+                ThreadCheck::TakeOver();
+                work();
+                const std::lock_guard<std::mutex> hold(lock);
+                if (--running == 0) finished.notify_all();
+            });
+            ThreadCheck::HandOver();
+            if (!pool->tryStart(helper)) {
+                delete helper; // not started: still ours
+                const std::lock_guard<std::mutex> hold(lock);
+                --running;
                 break;
-            ++helpers;
+            }
         }
     }
     work();
-    done.acquire(helpers);
+    std::unique_lock<std::mutex> wait(lock);
+    finished.wait(wait, [&] { return running == 0; });
 }
 
 void SoftenAlphaDirect(QImage& bitmap, int r, QRgb color) {
@@ -282,7 +302,7 @@ void SoftenAlphaDirect(QImage& bitmap, int r, QRgb color) {
     }
 }
 
-TSoftLayer MakeSoftLayer(const QImage& glyph, double bw, double bh, int r, QRgb color) {
+TSoftLayer MakeSoftLayer(const QImage& glyph, double bw, double bh, int r, QRgb color, QThreadPool* pool) {
     r = std::max(r, 0);
     TSoftLayer layer;
     layer.Image = NewBitmap(BitmapSide(bw) + 2 * r + 2, BitmapSide(bh) + 2 * r + 2);
@@ -294,6 +314,6 @@ TSoftLayer MakeSoftLayer(const QImage& glyph, double bw, double bh, int r, QRgb 
     const int ch = std::min(src.height(), layer.Image.height() - (r + 1));
     for (int y = 0; y < ch; ++y)
         std::memcpy(layer.Image.scanLine(y + r + 1) + 4 * (r + 1), src.constScanLine(y), std::size_t(cw) * 4);
-    if (r > 0) SoftenAlpha(layer.Image, r, color);
+    if (r > 0) SoftenAlpha(layer.Image, r, color, pool);
     return layer;
 }

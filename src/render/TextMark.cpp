@@ -108,7 +108,7 @@ struct TLayerWindow {
     QRect Area; // in layer coordinates
 };
 
-TLayerWindow SoftLayerWindow(const TTextParts& t, int r, QRgb color) {
+TLayerWindow SoftLayerWindow(const TTextParts& t, int r, QRgb color, QThreadPool* pool) {
     r = std::max(r, 0);
     const QRect layer(0, 0, t.glyphSize.width() + 2 * r + 2, t.glyphSize.height() + 2 * r + 2);
     const QRect ink(t.maskAt + QPoint(r + 1, r + 1), t.mask.size());
@@ -118,7 +118,7 @@ TLayerWindow SoftLayerWindow(const TTextParts& t, int r, QRgb color) {
     if (w.Area.isEmpty()) return w;
     w.Image = NewBitmap(w.Area.width(), w.Area.height());
     PutGlyph(w.Image, ink.topLeft() - w.Area.topLeft(), t.mask, color);
-    if (r > 0) SoftenAlpha(w.Image, r, color);
+    if (r > 0) SoftenAlpha(w.Image, r, color, pool);
     return w;
 }
 
@@ -193,7 +193,7 @@ QPainterPath MarkTextPath(const TFontInfo& f, const QFont& font, const TTextBox&
     return RotationAbout(f.FAngle, QPointF(g.bw / 2, g.bh / 2)).map(path);
 }
 
-TMarkBitmap BuildTextImage(const TFontInfo& f) {
+TMarkBitmap BuildTextImage(const TFontInfo& f, QThreadPool* pool) {
     if (f.FText.isEmpty()) return {};
     TTextParts t = PrepareText(f);
     TMarkBitmap mark = t.mark;
@@ -202,10 +202,10 @@ TMarkBitmap BuildTextImage(const TFontInfo& f) {
     TLayerWindow shadow;
     TLayerPiece shadowPiece;
     if (f.FShadow) {
-        shadow = SoftLayerWindow(t, f.SBlur, t.shadowColor);
+        shadow = SoftLayerWindow(t, f.SBlur, t.shadowColor, pool);
         shadowPiece = PieceOf(shadow, t, f.SBlur, t.shadowAt);
     }
-    const TLayerWindow text = SoftLayerWindow(t, f.FBlur, t.textColor);
+    const TLayerWindow text = SoftLayerWindow(t, f.FBlur, t.textColor, pool);
     const TLayerPiece textPiece = PieceOf(text, t, f.FBlur, t.textAt);
 
     const QRect kept = textPiece.Out | shadowPiece.Out;
@@ -272,9 +272,9 @@ TMarkBitmap BuildTextImageWhole(const TFontInfo& f) {
     return mark;
 }
 
-void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy,
-                    TMarkRandom& rng) {
-    const TMarkBitmap mark = BuildTextImage(f);
+void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy, TMarkRandom& rng,
+                    QThreadPool* pool) {
+    const TMarkBitmap mark = BuildTextImage(f, pool);
     if (mark.isNull()) return;
     PlaceWatermark(canvas, W, H, mark, FontPlacement(f), mark.w0 * Sx, mark.h0 * Sy, Sx, Sy, rng);
 }

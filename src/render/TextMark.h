@@ -38,12 +38,14 @@ TSoftLayer BuildGlyphLayer(const TFontInfo& f, const TTextBox& m, bool shadow);
 
 // The watermark bitmap (shadow composited over the text, mirrors applied) and its
 // logical size. Throws TRenderError when a bitmap cannot be made (e.g. an absurd size).
-// An empty text gives a null mark. Only the inked part of each layer is made and blurred.
-TMarkBitmap BuildTextImage(const TFontInfo& f);
+// An empty text gives a null mark. Only the inked part of each layer is made and blurred,
+// with helpers from `pool` when one is given.
+TMarkBitmap BuildTextImage(const TFontInfo& f, QThreadPool* pool = nullptr);
 
 // The same through whole layers (MakeSoftLayer on the full glyph bitmap), the plain way;
 // kept as the reference the windowed build is checked against.
 TMarkBitmap BuildTextImageWhole(const TFontInfo& f);
 
 // Renders and places one text watermark; nothing for an empty text.
-void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy, TMarkRandom& rng);
+void RenderTextMark(QPainter& canvas, const TFontInfo& f, int W, int H, float Sx, float Sy, TMarkRandom& rng,
+                    QThreadPool* pool = nullptr);

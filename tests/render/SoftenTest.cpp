@@ -1,8 +1,14 @@
 // Softening: the kernel, the untouched border band, and the fast blur against the plain
 // two-dimensional loop.
 #include "render/Soften.h"
+#include <QSemaphore>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
 #include <gtest/gtest.h>
+#include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -120,7 +126,23 @@ TEST_P(SoftenMatchesDirect, EveryPixel) {
 INSTANTIATE_TEST_SUITE_P(Radii, SoftenMatchesDirect, ::testing::Range(2, 16),
                          [](const auto& info) { return "r" + std::to_string(info.param); });
 
-TEST(SoftenAlpha, LargeLayerUsesThreadsAndStillMatches) {
+// Where the helpers come from: none, a one-thread pool, a wide pool, or a pool whose only
+// thread is taken by other work (the blur must not wait for it). The pixels never depend
+// on it, and Qt's shared pool is never touched.
+struct TPoolCase {
+    const char* Name;
+    int Threads;   // 0: no pool at all
+    bool Occupied; // the pool's threads are all busy while the blur runs
+};
+
+void PrintTo(const TPoolCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class SoftenOnPool : public ::testing::TestWithParam<TPoolCase> {};
+
+TEST_P(SoftenOnPool, LargeLayerMatchesDirectAndLeavesTheSharedPoolAlone) {
+    const TPoolCase c = GetParam();
     // Big enough to be split between threads; the ink crosses block boundaries.
     QImage img = Transparent(420, 300);
     std::mt19937 rng(7);
@@ -128,11 +150,45 @@ TEST(SoftenAlpha, LargeLayerUsesThreadsAndStillMatches) {
     for (int y = 40; y < 260; ++y)
         for (int x = 60; x < 380; ++x)
             if (coin(rng) < 20) img.setPixel(x, y, qRgba(0, 0, 0, 200));
-    QImage fast = img, direct = img;
-    SoftenAlpha(fast, 15, 0xFF000000);
+    QImage direct = img;
     SoftenAlphaDirect(direct, 15, 0xFF000000);
-    EXPECT_EQ(fast, direct);
+
+    std::unique_ptr<QThreadPool> pool;
+    QSemaphore release;
+    if (c.Threads > 0) {
+        pool = std::make_unique<QThreadPool>();
+        pool->setMaxThreadCount(c.Threads);
+        if (c.Occupied)
+            for (int i = 0; i < c.Threads; ++i)
+                pool->start([&release] { release.acquire(); });
+    }
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> sharedBusy{0};
+    std::thread watch([&] {
+        while (!stop.load())
+            sharedBusy = std::max(sharedBusy.load(), QThreadPool::globalInstance()->activeThreadCount());
+    });
+    // Several rounds, so that helpers on the wrong pool would be caught at work.
+    int differing = 0;
+    for (int round = 0; round < 20; ++round) {
+        QImage fast = img;
+        SoftenAlpha(fast, 15, 0xFF000000, pool.get());
+        differing += fast != direct;
+    }
+    stop = true;
+    watch.join();
+    if (c.Occupied) release.release(c.Threads);
+
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(sharedBusy.load(), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Pools, SoftenOnPool,
+                         ::testing::Values(TPoolCase{"NoPool", 0, false}, TPoolCase{"OneThread", 1, false},
+                                           TPoolCase{"FourThreads", 4, false},
+                                           TPoolCase{"AllThreadsBusy", 2, true}),
+                         [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(MakeSoftLayer, MarginAndContentBox) {
     QImage glyph = Transparent(10, 6);

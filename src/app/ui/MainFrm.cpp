@@ -56,6 +56,7 @@ TMainFrm::TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent)
     : QMainWindow(parent), FCtx(ui, dm, options, FState, FCurrentList) {
     setObjectName(QStringLiteral("MainFrm"));
     FCtx.Window = this;
+    FCtx.Pools = &FPools;
     FCtx.Caption = MainCaption();
     setAttribute(Qt::WA_DeleteOnClose, false);
     setWindowIcon(QIcon(QStringLiteral(":/icons/quillmark.svg")));
@@ -66,7 +67,10 @@ TMainFrm::TMainFrm(TUiServices& ui, TDm& dm, TOptions& options, QWidget* parent)
         move(s->availableGeometry().center() - rect().center());
 }
 
-TMainFrm::~TMainFrm() = default;
+TMainFrm::~TMainFrm() {
+    // A run still going hands pictures to the batch pool: it ends before the pools do.
+    delete Runs;
+}
 
 void TMainFrm::BuildPages() {
     auto* central = new QWidget(this);

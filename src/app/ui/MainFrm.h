@@ -4,6 +4,7 @@
 #include "filelist/Imgfile.h"
 #include "settings/Options.h"
 #include "store/TemplateState.h"
+#include "support/WorkPools.h"
 #include "support/ui/WindowContext.h"
 
 #include <QMainWindow>
@@ -89,7 +90,9 @@ class TMainFrm : public QMainWindow {
     void CloseMainWindow();
     void ApplySkinChoice(int index);
 
-    // What the pages share; the context below refers to these.
+    // What the pages share; the context below refers to these. The pools come first so
+    // that they outlive everything that hands them work.
+    TWorkPools FPools;
     TTemplateState FState;
     TImgFileList FCurrentList;
     TWindowContext FCtx;

@@ -3,6 +3,7 @@
 #include "filelist/Imgfile.h"
 #include "filelist/Thumbnail.h"
 #include "filelist/ThumbnailJob.h"
+#include "support/WorkPools.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
@@ -111,7 +112,7 @@ void TThumbStrip::Rebuild() {
         files << e.IFileName;
     FJob = new TThumbnailJob(files, this);
     connect(FJob, &TThumbnailJob::ResultsReady, this, &TThumbStrip::Drain);
-    FJob->Start();
+    FJob->Start(FCtx.Pools->Strip);
 }
 
 void TThumbStrip::Drain() {

@@ -5,6 +5,7 @@
 #include "render/ui/BorderOverlay.h"
 #include "settings/Options.h"
 #include "store/TemplateState.h"
+#include "support/WorkPools.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
@@ -35,7 +36,8 @@ void TPreviewPresenter::ReFreshGpImage() {
 
 void TPreviewPresenter::ShowImage(const QString& file) {
     try {
-        TCanvasResult r = RenderCanvas(file, FCtx.State, ProcessDisplay, CanvasOptions(), FRandom, &FCache);
+        TCanvasResult r = RenderCanvas(file, FCtx.State, ProcessDisplay, CanvasOptions(), FRandom, &FCache,
+                                       FCtx.Pools ? &FCtx.Pools->Preview : nullptr);
         FCanvas = std::move(r.Canvas);
     } catch (const std::exception& e) {
         FCtx.Ui.Message(FWindow, FCtx.Caption, QString::fromUtf8(e.what()), TMsgIcon::Error);

@@ -7,6 +7,7 @@
 #include "store/TemplateState.h"
 #include "support/AppPaths.h"
 #include "support/ClearFolder.h"
+#include "support/WorkPools.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
@@ -27,8 +28,7 @@ const QString kStopCaption = QStringLiteral("停止添加水印");
 TRunController::TRunController(TWindowContext& ctx, QPushButton* preview, QPushButton* single,
                                QPushButton* batch, QProgressBar* progress, THooks hooks, QObject* parent)
     : QObject(parent), FCtx(ctx), FPreview(preview), FSingle(single), FBatch(batch), FProgress(progress),
-      FHooks(std::move(hooks)), FBatchCaption(batch->text()) {
-    FPool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+      FHooks(std::move(hooks)), FPool(ctx.Pools->Batch), FBatchCaption(batch->text()) {
     connect(FBatch, &QPushButton::clicked, this, &TRunController::BatchClicked);
     connect(FSingle, &QPushButton::clicked, this, &TRunController::SingleClicked);
     connect(FPreview, &QPushButton::clicked, this, &TRunController::PreviewCurrent);

@@ -68,7 +68,7 @@ class TRunController : public QObject {
     QPushButton *FPreview, *FSingle, *FBatch;
     QProgressBar* FProgress;
     THooks FHooks;
-    QThreadPool FPool;
+    QThreadPool& FPool; // the window's batch pool
     QThread* FThread = nullptr;
     std::atomic_bool FCancel{false};
     TRunKind FKind = TRunKind::Batch;

@@ -14,6 +14,7 @@ class TDm;
 class TEditorLinks;
 class TImgFileList;
 class TUiServices;
+class TWorkPools;
 struct TOptions;
 struct TTemplateState;
 
@@ -44,6 +45,8 @@ struct TWindowContext {
 
     // The images of the preview strip; the working folder is always excluded.
     TImgFileList& CurrentList;
+    // The worker pools of the preview, the strip and the runs; owned by the window.
+    TWorkPools* Pools = nullptr;
 
     // The template, text and image pages reach each other through these; owned by the window.
     TEditorLinks* EditorLinks = nullptr;

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtEndian>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -224,7 +225,8 @@ std::vector<TThumbResult> RunJob(TThumbnailJob& job, int ms = 30000) {
         for (TThumbResult& r : job.TakeReady())
             all.push_back(std::move(r));
     });
-    job.Start();
+    QThreadPool pool;
+    job.Start(pool);
     QElapsedTimer t;
     t.start();
     while (!job.IsDone() && t.elapsed() < ms)
@@ -260,12 +262,13 @@ TEST(ThumbnailJob, ResultsComeInListOrderPastTheLookaheadWindow) {
 
 TEST(ThumbnailJob, CancelStopsHandingOutAndAnEmptyPlanIsDoneAtOnce) {
     QTemporaryDir dir;
+    QThreadPool pool; // outlives the jobs below
     QStringList files;
     for (int i = 0; i < 40; ++i)
         files << Save(dir, QStringLiteral("%1.png").arg(i), Solid(400, 300, Qt::gray), "PNG");
     {
         TThumbnailJob job(files);
-        job.Start();
+        job.Start(pool);
         job.Cancel();
         EXPECT_TRUE(job.IsDone());
         EXPECT_TRUE(job.TakeReady().empty());
@@ -273,11 +276,11 @@ TEST(ThumbnailJob, CancelStopsHandingOutAndAnEmptyPlanIsDoneAtOnce) {
     {
         // Dropped while its workers run: they finish their picture and let go.
         auto job = std::make_unique<TThumbnailJob>(files);
-        job->Start();
+        job->Start(pool);
         job.reset();
     }
     TThumbnailJob empty(QStringList{});
-    empty.Start();
+    empty.Start(pool);
     EXPECT_TRUE(empty.IsDone());
 }
 
