@@ -7,8 +7,8 @@
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
-#include "support/WorkPools.h"
 #include "support/SaveFile.h"
+#include "support/WorkPools.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>

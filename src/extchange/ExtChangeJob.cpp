@@ -1,5 +1,7 @@
 #include "extchange/ExtChangeJob.h"
 
+#include "support/ThreadCheck.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QMutexLocker>
@@ -46,7 +48,9 @@ void TExtChangeJob::Start(QThreadPool& pool) {
     FRunning = true;
     FSinceEmit.start();
     std::shared_ptr<TState> st = FState;
+    ThreadCheck::HandOver();
     pool.start(QRunnable::create([st] {
+        ThreadCheck::TakeOver();
         // Posts `what` to the owner, if it is still there.
         auto post = [&st](auto what) {
             if (st->Owner) QMetaObject::invokeMethod(st->Owner, what, Qt::QueuedConnection);

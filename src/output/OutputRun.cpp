@@ -7,6 +7,7 @@
 #include "support/FileIdentity.h"
 #include "support/ImageDecode.h"
 #include "support/SaveFile.h"
+#include "support/ThreadCheck.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,12 +80,12 @@ TWork ProcessOne(const TRunPlan& plan, int index, QThreadPool& pool) {
 // Images handed to the workers and their results, waiting to be committed in order.
 class TInFlight {
   public:
+    // Notified under the lock: once the count reaches zero, WaitIdle may return and the run
+    // (this object with it) may end, so a notify after unlocking could reach a destroyed object.
     void Put(int index, TWork&& w) {
-        {
-            std::lock_guard lock(FMutex);
-            FDone.emplace(index, std::move(w));
-            --FRunning;
-        }
+        std::lock_guard lock(FMutex);
+        FDone.emplace(index, std::move(w));
+        --FRunning;
         FReady.notify_all();
     }
     void Started() {
@@ -158,7 +159,9 @@ class TRunner {
   private:
     void Dispatch(int index) {
         FFlight.Started();
+        ThreadCheck::HandOver();
         FPool.start([this, index] {
+            ThreadCheck::TakeOver();
             TWork w;
             if (!FCancel.load()) w = ProcessOne(FPlan, index, FPool);
             FFlight.Put(index, std::move(w));

@@ -241,12 +241,14 @@ class RecordFieldsTest : public StoreTest {
                 continue;
             }
             EXPECT_EQ(fl.Default.isValid(), c.Created.isValid()) << c.Name;
-            if (c.Created.isValid())
+            if (c.Created.isValid()) {
                 EXPECT_TRUE(MemberHolds(fl.Default, c.Created))
                     << c.Name << ": the table's value for a new row is " << Show(fl.Default);
-            if (c.Member) // the record's own initialiser
+            }
+            if (c.Member) { // the record's own initialiser
                 EXPECT_TRUE(MemberHolds(c.Member(TRec{}), c.Created))
                     << c.Name << ": a record starts as " << Show(c.Member(TRec{}));
+            }
         }
         Check(cols, table, want, kept, read, "new row");
 

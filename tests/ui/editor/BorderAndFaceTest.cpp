@@ -48,9 +48,11 @@ TEST_F(EditorFixture, FaceListOffersEveryRealFamilyOnceAndNoAliases) {
     for (const char* alias : {"Serif", "Sans Serif", "Monospace", "Sans", "Mono"})
         EXPECT_FALSE(offered.contains(QLatin1String(alias), Qt::CaseInsensitive)) << alias;
     // A real family is a face of its own: asking for it gives that very family.
-    for (const QString& name : offered)
-        if (name != QStringLiteral("宋体"))
+    for (const QString& name : offered) {
+        if (name != QStringLiteral("宋体")) {
             EXPECT_EQ(QFontInfo(QFont(name)).family(), name) << name.toStdString();
+        }
+    }
 }
 
 TEST_F(EditorFixture, AStoredFaceTheListLacksIsShownWithoutGrowingTheList) {

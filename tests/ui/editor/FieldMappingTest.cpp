@@ -338,9 +338,10 @@ TEST_F(FieldMappingTest, EveryControlWritesItsOwnColumnAndRecordFieldAndShowsItB
 
     for (const TFieldRow& r : rows) {
         ASSERT_TRUE(r.Edited.isValid()) << r.Control;
-        if (r.Kind != TCtl::Check) // check boxes are clicked away and back
+        if (r.Kind != TCtl::Check) { // check boxes are clicked away and back
             ASSERT_FALSE(SameValue(r.Edited, Expected.at({r.Table, QString::fromLatin1(r.Column)})))
                 << r.Control << ": pick a value that changes the column";
+        }
         Set(r, r.Edited);
         Expected[{r.Table, QString::fromLatin1(r.Column)}] = r.Edited;
         const std::string step = std::string("after ") + r.Control;

@@ -65,7 +65,9 @@ class RunButtonsTest : public WindowFixture {
     void ClickAndWait(QPushButton* b) {
         QSignalSpy done(Window->Runs, &TRunController::RunFinished);
         b->click();
-        if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+        if (Window->Runs->IsRunning()) {
+            ASSERT_TRUE(done.wait(30000));
+        }
         QCoreApplication::processEvents();
     }
     QStringList Files(const QString& root) {
@@ -195,7 +197,9 @@ TEST_F(RunButtonsTest, BrokenImageInASingleRunIsReported) {
     SaveElsewhere();
     Window->Runs->RunSingle(bad, data);
     QSignalSpy done(Window->Runs, &TRunController::RunFinished);
-    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    if (Window->Runs->IsRunning()) {
+        ASSERT_TRUE(done.wait(30000));
+    }
     EXPECT_TRUE(Ui.LastText().startsWith(QStringLiteral("批量添加水印失败，原因: ")))
         << Ui.LastText().toStdString();
     EXPECT_TRUE(QFile::exists(bad));
@@ -221,12 +225,16 @@ TEST_F(RunButtonsTest, FileListItemsRunOnTheCurrentFileRow) {
     QSignalSpy done(Window->Runs, &TRunController::RunFinished);
     Ui.Answers = {TMsgResult::No};
     simple->trigger();
-    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    if (Window->Runs->IsRunning()) {
+        ASSERT_TRUE(done.wait(30000));
+    }
     EXPECT_EQ(Files(outDir), QStringList{"a.jpg"});
 
     const size_t opened = Ui.OpenedUrls.size();
     emit grid->doubleClicked(grid->currentIndex());
-    if (Window->Runs->IsRunning()) ASSERT_TRUE(done.wait(30000));
+    if (Window->Runs->IsRunning()) {
+        ASSERT_TRUE(done.wait(30000));
+    }
     ASSERT_EQ(Ui.OpenedUrls.size(), opened + 1);
     EXPECT_EQ(Ui.OpenedUrls.back().toLocalFile(), Window->Context().FTmpFilePath + "a.jpg");
 }
