@@ -4,7 +4,7 @@
 // editor control that edits it. The schema, the row readers, the inserts of new rows and the
 // editor's field writes all walk these tables, so a column is described in one place.
 #include "store/AllType.h"
-#include <QStringView>
+#include <QAnyStringView>
 #include <QVariant>
 #include <vector>
 
@@ -30,16 +30,9 @@ const std::vector<TRecordField<TImagesInfo>>& ImagesInfoFields();
 
 // Case-insensitive lookup by column ("FHPx" and "FHpx" name the same field); nullptr when absent.
 template <class TRec>
-const TRecordField<TRec>* FindField(const std::vector<TRecordField<TRec>>& table, QStringView column) {
+const TRecordField<TRec>* FindField(const std::vector<TRecordField<TRec>>& table, QAnyStringView column) {
     for (const TRecordField<TRec>& f : table)
-        if (column.compare(QLatin1String(f.Column), Qt::CaseInsensitive) == 0) return &f;
-    return nullptr;
-}
-// The same for a Latin-1 name ("FHPx" as a QLatin1String, as the tables' own columns are).
-template <class TRec>
-const TRecordField<TRec>* FindField(const std::vector<TRecordField<TRec>>& table, QLatin1String column) {
-    for (const TRecordField<TRec>& f : table)
-        if (column.compare(QLatin1String(f.Column), Qt::CaseInsensitive) == 0) return &f;
+        if (QAnyStringView::compare(column, QLatin1String(f.Column), Qt::CaseInsensitive) == 0) return &f;
     return nullptr;
 }
 
