@@ -5,30 +5,14 @@
 // error list, progress), so any number of workers writes exactly the files one writes.
 // A run works on its own copies of the options and the template.
 #include "filelist/Imgfile.h"
-#include "output/OutputOptions.h"
-#include "store/TemplateState.h"
-#include "support/ImageDecode.h"
-#include <QByteArray>
-#include <QSize>
+#include "output/RenderOutput.h"
+#include "output/RunPlan.h"
 #include <QString>
 #include <atomic>
-#include <cstdint>
 #include <functional>
 #include <vector>
 
 class QThreadPool;
-
-enum class TRunKind { Batch, Single, Viewer };
-
-struct TRunPlan {
-    TRunKind Kind = TRunKind::Batch;
-    std::vector<TImgFileInfo> Files; // in list order, with their base folders
-    TOutputOptions Options;
-    TTemplateState State;
-    QString WorkDir;        // the working folder (viewer previews go there), trailing '/'
-    QString ErrorListFile;  // a batch records its failed images here
-    std::uint32_t Seed = 0; // random placement: image i draws with a generator seeded Seed + i
-};
 
 struct TRunResult {
     int Written = 0;
@@ -55,15 +39,3 @@ using TRunProgressFn = std::function<void(const TRunProgress&)>;
 // image; its failure is in the result (and the batch's error list).
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
                      const TRunProgressFn& progress = {});
-
-// One image at its output size with the template drawn, encoded in the run's format.
-struct TEncodedImage {
-    QByteArray Bytes;
-    int Format = 0;
-    QSize Size;
-};
-// Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
-// `stamp`, when given, receives the stamp of the file version that was read. Text marks
-// are blurred with helpers from `pool` when one is given.
-TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
-                                TImageFileStamp* stamp = nullptr, QThreadPool* pool = nullptr);
