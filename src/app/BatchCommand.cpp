@@ -5,11 +5,12 @@
 #include "output/OutputNames.h"
 #include "output/OutputRun.h"
 #include "output/RunOptions.h"
+#include "output/RunSerial.h"
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/AppPaths.h"
-#include "support/ClearFolder.h"
+#include "support/RunLock.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -26,11 +27,32 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kRefused = 2;
 
-// Ctrl+C stops the run between two images; nothing half-written stays behind.
+// Ctrl+C, and SIGTERM (what job runners and a system shutdown send), stop the run between
+// two images: nothing half-written stays behind, the summary is printed and the serial kept.
 std::atomic_bool gCancel{false};
 extern "C" void OnInterrupt(int) {
     gCancel.store(true);
 }
+
+// The two stopping signals, caught for as long as this lives.
+class TStopSignals {
+  public:
+    TStopSignals() {
+        gCancel.store(false);
+        FInt = std::signal(SIGINT, OnInterrupt);
+        FTerm = std::signal(SIGTERM, OnInterrupt);
+    }
+    ~TStopSignals() {
+        std::signal(SIGINT, FInt);
+        std::signal(SIGTERM, FTerm);
+    }
+    TStopSignals(const TStopSignals&) = delete;
+    TStopSignals& operator=(const TStopSignals&) = delete;
+
+  private:
+    void (*FInt)(int);
+    void (*FTerm)(int);
+};
 
 struct TOpenStore {
     TDm dm;
@@ -41,20 +63,22 @@ struct TOpenStore {
 };
 
 QString BatchUsage() {
-    return QStringLiteral("用法：quillmark batch [--template NAME] [--jobs N]\n"
+    return QStringLiteral("用法：quillmark batch [--template NAME] [--jobs N] [--no-wait]\n"
                           "\n"
                           "按保存的选项，用默认模板（或指定的模板）为文件列表中勾选的图片批量添加水印，\n"
                           "与窗口中的“批量添加水印”相同。进度显示在标准错误上。\n"
                           "\n"
                           "  --template NAME    使用名为 NAME 的模板\n"
                           "  --jobs N           同时处理的图片数（默认为处理器核心数）\n"
+                          "  --no-wait          另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
                           "  -h, --help         显示本说明\n"
                           "\n"
-                          "退出码：0 全部成功；1 有图片失败或无法开始；2 选项不合要求。\n");
+                          "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
+                          "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项不合要求。\n");
 }
 
 QString StampUsage() {
-    return QStringLiteral("用法：quillmark stamp [--template NAME] [--jobs N] [-o DIR] PATH...\n"
+    return QStringLiteral("用法：quillmark stamp [--template NAME] [--jobs N] [--no-wait] [-o DIR] PATH...\n"
                           "\n"
                           "按保存的选项为给出的图片文件和文件夹（按“包含子文件夹”的选项遍历）添加水印，\n"
                           "不改动文件列表。\n"
@@ -62,9 +86,11 @@ QString StampUsage() {
                           "  -o, --output DIR   保存到指定的文件夹 DIR（保留子文件夹结构）\n"
                           "  --template NAME    使用名为 NAME 的模板\n"
                           "  --jobs N           同时处理的图片数（默认为处理器核心数）\n"
+                          "  --no-wait          另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
                           "  -h, --help         显示本说明\n"
                           "\n"
-                          "退出码：0 全部成功；1 有图片失败或无法开始；2 选项不合要求。\n");
+                          "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
+                          "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项不合要求。\n");
 }
 
 // Draws the progress: a bar redrawn in place on a terminal, a plain line per image otherwise.
@@ -101,6 +127,7 @@ class TProgressPrinter {
 struct TCommandArgs {
     QString Template; // null: the default template
     int Jobs = 0;
+    bool NoWait = false;
     QString OutputDir;
     QStringList Paths;
 };
@@ -115,7 +142,8 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QString(), QStringLiteral("DIR"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({templateOption, jobsOption, helpOption});
+    const QCommandLineOption noWaitOption(QStringLiteral("no-wait"));
+    parser.addOptions({templateOption, jobsOption, noWaitOption, helpOption});
     if (stamp) parser.addOption(outputOption);
     if (!parser.parse(QStringList{QStringLiteral("quillmark")} + args)) {
         err << parser.errorText() << "\n\n" << usage;
@@ -126,6 +154,7 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
         return 0;
     }
     if (parser.isSet(templateOption)) a.Template = parser.value(templateOption);
+    a.NoWait = parser.isSet(noWaitOption);
     if (parser.isSet(jobsOption)) {
         bool ok = false;
         a.Jobs = parser.value(jobsOption).toInt(&ok);
@@ -158,7 +187,7 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
 
 // The images of the given files and folders, folders walked as the stored list walks them.
 bool GatherPaths(const QStringList& paths, const TOptions& o, const QStringList& excludes, TImgFileList& list,
-                 QString& err) {
+                 QStringList& skipped, QStringList& badNames, QString& err) {
     const QStringList patterns = o.AddfileRec_Ext.split(u';', Qt::SkipEmptyParts);
     std::vector<TImgFileInfo> all;
     for (const QString& p : paths) {
@@ -173,6 +202,8 @@ bool GatherPaths(const QStringList& paths, const TOptions& o, const QStringList&
                 walk.AddExt(pat.trimmed());
             if (!walk.GetFileListFromDir(fi.absoluteFilePath(), o.InclSubDir, true, 0, err)) return false;
             all.insert(all.end(), walk.Files().begin(), walk.Files().end());
+            skipped << walk.SkippedFolders();
+            badNames << walk.BadNames();
         } else {
             err = QStringLiteral("找不到文件或文件夹：%1").arg(p);
             return false;
@@ -190,7 +221,30 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         return kFailed;
     }
 
+    // Caught from here on, so that Ctrl+C also ends a wait for the lock.
+    TStopSignals stopSignals;
+    // One run at a time on the program folder, and the options read only once it is ours:
+    // two runs would start from the same serial and write over each other's outputs.
+    TRunLock lock;
     QString message;
+    if (a.NoWait) {
+        bool busy = false;
+        if (!lock.TryLock(GetAppDir(), busy, message)) {
+            err << message << '\n';
+            return busy ? kRefused : kFailed;
+        }
+    } else if (!lock.Lock(
+                   GetAppDir(), gCancel,
+                   [&] {
+                       err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
+                       err.flush();
+                   },
+                   message)) {
+        if (message.isEmpty()) message = QStringLiteral("已停止。");
+        err << message << '\n';
+        return kFailed;
+    }
+
     TOptions options = DefaultOptions();
     if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
         err << message << '\n';
@@ -213,6 +267,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
     plan.WorkDir = GetAppDir() + QStringLiteral("Images/");
     plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
     plan.Seed = std::random_device{}();
+    plan.SaveSerial = SaveNextSerial;
     TOpenStore store;
     try {
         if (!store.dm.OpenDatabase(dbPath, message) ||
@@ -229,54 +284,54 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
             excludes << root.chopped(1);
         }
         TImgFileList list;
+        QStringList skipped, badNames;
         bool ok = false;
         if (stamp) {
-            ok = GatherPaths(a.Paths, options, excludes, list, message);
+            ok = GatherPaths(a.Paths, options, excludes, list, skipped, badNames, message);
         } else {
             for (const QString& x : excludes)
                 list.AddExclude(x);
             int total = 0;
             ok = list.GetFileListFromDB(store.dm.Connection(), options.InclSubDir, options.UDAddRange, false,
                                         options.UDDspNum, total, message);
+            skipped = list.SkippedFolders();
+            badNames = list.BadNames();
         }
         if (!ok) {
             err << QStringLiteral("批量添加水印失败，原因: ") << message << '\n';
             return kFailed;
         }
-        if (const auto problem = CheckRunOptions(list.GetFileCount() == 0, runOptions)) {
+        const bool nothing = list.GetFileCount() == 0 && skipped.isEmpty() && badNames.isEmpty();
+        if (const auto problem = CheckRunOptions(nothing, runOptions)) {
             err << problem->Message << '\n';
             return kRefused;
         }
         plan.Files = list.Files();
+        AddUnlisted(plan, skipped, badNames);
     } catch (const TStoreError& e) {
         err << QStringLiteral("批量添加水印失败，原因: ") << e.Message() << '\n';
         return kFailed;
     }
     plan.Options = runOptions;
-    QString clearErr;
-    QDir().mkpath(plan.WorkDir);
-    ClearFolder(plan.WorkDir, true, clearErr); // leftovers of an earlier run only
+    // The working folder is the window's (its viewer previews): a headless run writes
+    // nothing there and leaves it alone.
 
     RegisterFontSubstitutes();
     QThreadPool pool;
     pool.setMaxThreadCount(a.Jobs > 0 ? a.Jobs : std::max(1, QThread::idealThreadCount()));
     TProgressPrinter printer(err);
-    gCancel.store(false);
-    auto previous = std::signal(SIGINT, OnInterrupt);
     const TRunResult r = RunOutput(plan, pool, gCancel, [&](const TRunProgress& p) { printer.Show(p); });
-    std::signal(SIGINT, previous);
     printer.End();
 
-    // The serial number goes on from here next time, as after a run in the window.
+    // The serial number goes on from here next time, as after a run in the window (the
+    // run kept it on disk as it went; this writes the final value).
     if (r.NextSerial != options.RStart) {
-        TOptions saved = DefaultOptions();
         QString saveErr;
-        if (LoadOptionGroup(saved, TOptionGroup::Main, saveErr)) {
-            saved.RStart = std::min(r.NextSerial, 99999);
-            if (!SaveOptionGroup(saved, TOptionGroup::Main, saveErr))
-                err << QStringLiteral("无法保存序列号：") << saveErr << '\n';
-        }
+        if (!SaveNextSerial(r.NextSerial, saveErr))
+            err << QStringLiteral("无法保存序列号：") << saveErr << '\n';
     }
+    for (const QString& note : r.Notes)
+        err << note << '\n';
     if (!r.StopMessage.isEmpty()) err << r.StopMessage << '\n';
     if (r.Cancelled) err << QStringLiteral("已停止。") << '\n';
     out << QStringLiteral("已写入 %1 张图片，失败 %2 张。").arg(r.Written).arg(r.Failed) << '\n';

@@ -6,12 +6,15 @@
 
 #include <QCollator>
 #include <QDir>
-#include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <algorithm>
 #include <exception>
 #include <numeric>
+
+#include <dirent.h>
+#include <sys/stat.h>
 
 QString JoinPath(const QString& folder, const QString& name) {
     if (folder.endsWith(u'/')) return folder + name;
@@ -43,12 +46,28 @@ bool CheckFolderReadable(const QString& folder, QString& err) {
 bool ListFolderOnDisk(const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
     entries.clear();
     if (!CheckFolderReadable(folder, err)) return false;
+    // Read with the system's own calls: a name that is not valid UTF-8 comes back from Qt
+    // changed and then names nothing, so it would vanish from the walk without a word.
+    std::unique_ptr<DIR, int (*)(DIR*)> dir(::opendir(QFile::encodeName(folder).constData()), ::closedir);
+    if (!dir) {
+        err = QStringLiteral("无法读取文件夹“%1”，请检查访问权限").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
     // System entries are listed too (hidden and system files count); what is neither a
     // folder nor a plain file (broken links, pipes, sockets) is left for the caller to pass.
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (it.hasNext()) {
-        const QFileInfo entry = it.nextFileInfo();
-        entries.push_back(TFolderEntry{entry.fileName(), entry.isDir(), entry.isFile()});
+    while (const dirent* d = ::readdir(dir.get())) {
+        const QByteArray raw(d->d_name);
+        if (raw == "." || raw == "..") continue;
+        TFolderEntry e;
+        e.Name = QFile::decodeName(raw);
+        e.BadName = QFile::encodeName(e.Name) != raw;
+        struct stat st {};
+        // Links are followed, as a file manager shows them: a link to a folder is a folder.
+        if (::fstatat(::dirfd(dir.get()), d->d_name, &st, 0) == 0) {
+            e.IsDir = S_ISDIR(st.st_mode);
+            e.IsFile = S_ISREG(st.st_mode);
+        }
+        entries.push_back(std::move(e));
     }
     return true;
 }
@@ -156,6 +175,12 @@ TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int de
     const QString fileBase = base.isEmpty() ? folder : base;
     for (const TFolderEntry& entry : entries) {
         const QString full = JoinPath(folder, entry.Name);
+        if (entry.BadName) {
+            // Nothing can be opened by this name: said, not passed over in silence.
+            if (entry.IsDir && FInclSubDir && !FSkipped.contains(full)) FSkipped.append(full);
+            if (entry.IsFile) FBadNames.append(full);
+            continue;
+        }
         if (entry.IsDir) {
             if (!FInclSubDir || IsExcluded(full)) continue;
             const TVisit v = WalkOne(full, subBase, depth + 1, false, onFile, err);
@@ -171,7 +196,7 @@ TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int de
 
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
                 int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
-                QStringList* skipped) {
+                QStringList* skipped, QStringList* badNames) {
     const bool limited = !rules.CountOnly && !rules.All;
     bool ok = false;
     try {
@@ -194,6 +219,10 @@ bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TI
         if (skipped)
             for (const QString& s : walker.Skipped())
                 if (!skipped->contains(s)) skipped->append(s);
+        if (badNames && !rules.CountOnly)
+            for (const QString& b : walker.BadNames())
+                if (matcher.Matches(b.mid(b.lastIndexOf(u'/') + 1)) && !badNames->contains(b))
+                    badNames->append(b);
     } catch (const std::exception& e) {
         err = QString::fromLocal8Bit(e.what());
         return false;

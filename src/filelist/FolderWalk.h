@@ -24,6 +24,9 @@ struct TFolderEntry {
     QString Name;
     bool IsDir = false;  // a folder, or a link to one
     bool IsFile = false; // a plain file, or a link to one
+    // The name on disk is not valid UTF-8: Name shows it with replacement characters, and
+    // nothing can be opened by that name. Such entries are reported, never passed over.
+    bool BadName = false;
 };
 
 // Lists one folder, hidden and system entries included, in any order. False with a
@@ -83,8 +86,12 @@ class TFolderWalker {
     // folder cannot be listed or a visit failed; a Stop ends the walk with success.
     bool Walk(const QString& folder, const QString& base, int depth, const TOnFile& onFile, QString& err);
 
-    // The sub-folders passed over because they could not be listed, in the order met.
+    // The sub-folders passed over because they could not be listed (or their names are
+    // not valid UTF-8), in the order met.
     const QStringList& Skipped() const { return FSkipped; }
+    // Files met whose names are not valid UTF-8 (shown with replacement characters); they
+    // are not visited.
+    const QStringList& BadNames() const { return FBadNames; }
 
   private:
     TVisit WalkOne(const QString& folder, const QString& base, int depth, bool top, const TOnFile& onFile,
@@ -97,6 +104,7 @@ class TFolderWalker {
     TNameOrder FOrder;
     TFolderGuard FGuard;
     QStringList FSkipped;
+    QStringList FBadNames;
 };
 
 // What a walk takes and how it counts.
@@ -112,7 +120,8 @@ struct TWalkRules {
 // Walks `folder` with TFolderWalker. Each matching file is counted (CountOnly) or
 // appended to `target` with `baseFolder` as its base (the walked folder when `baseFolder`
 // is empty), spending one of `remaining` unless All. Stops with success when the budget is
-// spent. Sub-folders that could not be listed are appended to `skipped` when given.
+// spent. Sub-folders that could not be listed are appended to `skipped` when given, and
+// matching files whose names are not valid UTF-8 to `badNames`.
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
                 int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
-                QStringList* skipped = nullptr);
+                QStringList* skipped = nullptr, QStringList* badNames = nullptr);

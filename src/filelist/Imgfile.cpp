@@ -84,10 +84,12 @@ bool TImgFileList::GetFileListFromDir(const QString& folder, bool inclSubDir, bo
     err.clear();
     Clear(false);
     FSkippedFolders.clear();
+    FBadNames.clear();
     int count = 0;
     int remaining = dspNum;
     const TWalkRules rules{false, all, inclSubDir, FExtList, FExcludePathList, FLister};
-    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules, &FSkippedFolders);
+    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules, &FSkippedFolders,
+                      &FBadNames);
 }
 
 namespace {
@@ -116,6 +118,7 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool i
     err.clear();
     total = 0;
     FSkippedFolders.clear();
+    FBadNames.clear();
     if (!countOnly) Clear(false);
     const QString head = countOnly ? QStringLiteral("计算当前选择的图片数量时失败，原因：")
                                    : QStringLiteral("加载图片列表时失败，原因：");
@@ -176,7 +179,7 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool i
         if (FExtList.isEmpty()) continue;
         const TWalkRules rules{countOnly, all, inclSubDir, FExtList, FExcludePathList, FLister};
         if (WalkFolder(FolderText(row.Path), FolderText(row.PPath), FFileList, 0, rowErr, total, remaining,
-                       rules, &FSkippedFolders))
+                       rules, &FSkippedFolders, &FBadNames))
             continue;
         // A count tells how many images remain: a folder that went away counts nothing,
         // the others still count. The first failure is the one reported.

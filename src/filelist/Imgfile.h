@@ -76,6 +76,9 @@ class TImgFileList {
     // The sub-folders below a walked folder that the last enumeration or count passed over
     // because they could not be listed, each once, in the order met.
     const QStringList& SkippedFolders() const { return FSkippedFolders; }
+    // Image files the last enumeration met whose names are not valid UTF-8 (shown with
+    // replacement characters): they cannot be opened and are not in the list.
+    const QStringList& BadNames() const { return FBadNames; }
     // Replaces the disk's folder listing (empty: the disk again), for walks that must meet
     // folders that fail.
     void SetFolderLister(TFolderLister lister) { FLister = std::move(lister); }
@@ -91,5 +94,6 @@ class TImgFileList {
     QStringList FExtList;
     int FIndex = -1;
     QStringList FSkippedFolders;
+    QStringList FBadNames;
     TFolderLister FLister;
 };

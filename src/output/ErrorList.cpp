@@ -3,6 +3,43 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Appends `bytes` to the file and syncs it. On any failure the file is cut back to the
+// length it had, so a full disk never leaves half a line that the next entry would run on from.
+bool AppendWhole(const QString& fileName, const QByteArray& bytes, QString& err) {
+    const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        err = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
+    qsizetype done = 0;
+    int code = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            code = n < 0 ? errno : ENOSPC;
+            break;
+        }
+        done += n;
+    }
+    if (code == 0 && ::fsync(fd) != 0) code = errno;
+    if (code != 0 && before >= 0 && ::ftruncate(fd, before) == 0) ::fsync(fd);
+    ::close(fd);
+    if (code != 0) err = QString::fromLocal8Bit(std::strerror(code));
+    return code == 0;
+}
+
+} // namespace
 
 QByteArray TErrorList::Encode(const QStringList& lines) {
     QString text;
@@ -18,24 +55,29 @@ QByteArray TErrorList::Encode(const QStringList& lines) {
     return bytes;
 }
 
-bool TErrorList::Add(const QString& fullName, const QString& message, QString& err) {
-    err.clear();
-    // A message of several lines would break the one-line-per-image layout.
+QString TErrorList::Line(const QString& fullName, const QString& message) {
+    // A line break in a name would split the entry: it is written as the two characters
+    // "\n" (and "\r"). A name may hold '|'; the message never does, so the last '|' of a
+    // line is always the one between the two.
+    QString name = QDir::toNativeSeparators(fullName);
+    name.replace(u'\r', QStringLiteral("\\r")).replace(u'\n', QStringLiteral("\\n"));
     QString m = message;
     m.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(u'\n', u' ').replace(u'\r', u' ');
-    FLines << QDir::toNativeSeparators(fullName) + u'|' + m;
+    m.replace(u'|', u'｜');
+    return name + u'|' + m;
+}
+
+bool TErrorList::Add(const QString& fullName, const QString& message, QString& err) {
+    err.clear();
+    FLines << Line(fullName, message);
     // The first failure starts the file anew; later ones append what is not out yet, so a
     // batch where every image fails does not rewrite the whole list each time.
     if (FWritten == 0) {
         QDir().mkpath(QFileInfo(FFileName).absolutePath());
         if (!WriteFileAtomic(FFileName, Encode(FLines), err)) return false;
     } else {
-        QFile f(FFileName);
         const QByteArray more = Encode(FLines.mid(FWritten)).mid(2); // no second byte-order mark
-        if (!f.open(QIODevice::WriteOnly | QIODevice::Append) || f.write(more) != more.size()) {
-            err = f.errorString();
-            return false;
-        }
+        if (!AppendWhole(FFileName, more, err)) return false;
     }
     FWritten = int(FLines.size());
     return true;

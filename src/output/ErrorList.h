@@ -1,8 +1,9 @@
 #pragma once
 // The error list of a batch (error/errorimg.txt in the program folder): UTF-16LE with one
 // byte-order mark at its start, one CRLF-terminated line "full name|message" per failed
-// image. The first failure of a batch starts the file anew (through a temporary name);
-// later failures are appended.
+// image. A line break in a name is written as the characters "\n", and the message holds
+// no '|', so the last '|' of a line separates the two. The first failure of a batch starts the file anew
+// (through a temporary name); later failures are appended.
 #include <QString>
 #include <QStringList>
 
@@ -14,6 +15,8 @@ class TErrorList {
     bool Add(const QString& fullName, const QString& message, QString& err);
     const QString& FileName() const { return FFileName; }
     int Count() const { return int(FLines.size()); }
+    // The line of one failed image.
+    static QString Line(const QString& fullName, const QString& message);
     // The file's bytes for these lines.
     static QByteArray Encode(const QStringList& lines);
 

@@ -94,7 +94,9 @@ class TRunner {
             const TRunProgressFn& progress)
         : FPlan(plan), FPool(pool), FCancel(cancel), FProgress(progress), FErrors(plan.ErrorListFile) {
         FResult.NextSerial = plan.Options.RStart;
-        FProgressState.Total = int(plan.Files.size());
+        FProgressState.Total = int(plan.Files.size() + plan.Unlisted.size());
+        for (const TImgFileInfo& f : plan.Files)
+            FPhotos.insert(Key(f.IFileName));
     }
 
     TRunResult Run() {
@@ -102,6 +104,8 @@ class TRunner {
         // A few images beyond the busy workers: enough to keep them fed, few enough that
         // memory stays bounded whatever the list's length.
         const int window = std::max(1, FPool.maxThreadCount()) + 1;
+        for (const TUnlisted& u : FPlan.Unlisted)
+            Fail(u.Name, u.Message);
         int next = 0;
         bool stopped = false;
         for (int i = 0; i < n && !stopped; ++i) {
@@ -188,12 +192,17 @@ class TRunner {
         }
         const QString name = BuildOutputName(source, w.Image.Format, o, o.RStart);
         QString target = PlanTargetPath(source, item.IParentPath, name, o, PathExistsOnDisk);
-        // An output of this run that stands in for a photo (its source replaced or
-        // deleted) is never overwritten by a later output of the same name: that would
-        // leave nothing of the earlier photo. It gets a numbered name instead.
+        // A source with frames or pages the output does not carry is never replaced or
+        // deleted by it: that would lose the other frames.
+        const bool fewerFrames = w.Image.Frames < w.Image.SourceFrames;
+        // Overwriting never reaches a photo of this run other than the one being placed
+        // (a later one not read yet, an earlier one that failed or stayed) nor an output
+        // that stands in for a photo: either would leave nothing of that photo. Such a
+        // name gets the next free number instead.
         TOutputOptions numbered = o;
         numbered.OverrightExist = false;
-        if (o.OverrightExist && FStandIns.contains(QFileInfo(target).absoluteFilePath()))
+        const bool replace = o.OverrightExist && !IsProtected(target, source, fewerFrames);
+        if (o.OverrightExist && !replace)
             target = PlanTargetPath(source, item.IParentPath, name, numbered, PathExistsOnDisk);
         const QString folder = QFileInfo(target).absolutePath();
         if (!QDir().mkpath(folder)) {
@@ -207,11 +216,20 @@ class TRunner {
                  QStringLiteral("“%1”已存在且不是普通文件，没有写入").arg(QDir::toNativeSeparators(target)));
             return true;
         }
+        // The serial this output uses is on disk before the output can be seen, so a run
+        // killed after it never hands the same number to the next run.
+        if (!o.UDRename && FPlan.SaveSerial) {
+            QString err;
+            if (!FPlan.SaveSerial(FResult.NextSerial + 1, err)) {
+                FResult.StopMessage = QStringLiteral("无法保存序列号，已停止：") + err;
+                return false;
+            }
+        }
         // Decided before the write: afterwards the target is a new file either way.
         bool replacesSource = IsSameFile(target, source);
         QString err;
         bool written = false;
-        if (o.OverrightExist && !FStandIns.contains(QFileInfo(target).absoluteFilePath())) {
+        if (replace) {
             written = WriteFileAtomic(target, w.Image.Bytes, err);
         } else {
             // Without overwriting, a name another program takes meanwhile is left alone
@@ -234,9 +252,15 @@ class TRunner {
         // folder under another name; an output sent elsewhere leaves the source alone.
         // A source that is itself an earlier output's stand-in is the only copy of that
         // photo: it stays.
-        const bool takesPlace = o.UDExportDir && !replacesSource &&
-                                !FStandIns.contains(QFileInfo(source).absoluteFilePath()) &&
-                                IsSameFile(folder, QFileInfo(source).absolutePath());
+        const bool inOwnFolder = o.UDExportDir && !replacesSource && !FStandIns.contains(Key(source)) &&
+                                 IsSameFile(folder, QFileInfo(source).absolutePath());
+        const bool takesPlace = inOwnFolder && !fewerFrames;
+        if (inOwnFolder && fewerFrames)
+            FResult.Notes << QStringLiteral("“%1”有 %2 帧（页），输出“%3”只有 %4 帧，原图保留。")
+                                 .arg(QDir::toNativeSeparators(source))
+                                 .arg(w.Image.SourceFrames)
+                                 .arg(QFileInfo(target).fileName())
+                                 .arg(w.Image.Frames);
         if (takesPlace && QFileInfo::exists(source)) {
             QFile src(source);
             if (!src.remove()) {
@@ -245,10 +269,25 @@ class TRunner {
                 return true;
             }
         }
-        if (takesPlace || replacesSource) FStandIns.insert(QFileInfo(target).absoluteFilePath());
+        if (takesPlace || replacesSource) {
+            FPhotos.remove(Key(source));
+            FStandIns.insert(Key(target));
+        }
         ++FResult.Written;
         Report();
         return true;
+    }
+
+    static QString Key(const QString& path) { return QDir::cleanPath(QFileInfo(path).absoluteFilePath()); }
+
+    // Whether writing over `target` could lose a photo: a source of this run other than
+    // `source` itself (and `source` too when the output lacks some of its frames), or an
+    // output that stands in for one.
+    bool IsProtected(const QString& target, const QString& source, bool fewerFrames) const {
+        const QString t = Key(target);
+        if (FStandIns.contains(t)) return true;
+        if (!FPhotos.contains(t)) return false;
+        return fewerFrames || t != Key(source);
     }
 
     const TRunPlan& FPlan;
@@ -258,11 +297,19 @@ class TRunner {
     TErrorList FErrors;
     TInFlight FFlight;
     QSet<QString> FStandIns; // outputs of this run that took a photo's place
+    QSet<QString> FPhotos;   // sources of this run still where the list found them
     TRunResult FResult;
     TRunProgress FProgressState;
 };
 
 } // namespace
+
+void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStringList& badNames) {
+    for (const QString& f : skippedFolders)
+        plan.Unlisted.push_back({f, QStringLiteral("无法读取这个文件夹，其中的图片没有处理")});
+    for (const QString& f : badNames)
+        plan.Unlisted.push_back({f, QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开")});
+}
 
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
                      const TRunProgressFn& progress) {

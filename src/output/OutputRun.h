@@ -8,6 +8,7 @@
 #include "output/RenderOutput.h"
 #include "output/RunPlan.h"
 #include <QString>
+#include <QStringList>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -24,6 +25,7 @@ struct TRunResult {
     int NextSerial = 1;     // the serial number for the next output
     QString LastOutput;     // the last file written (the viewer preview opens it)
     QString ErrorListFile;  // set when an image of a batch failed
+    QStringList Notes;      // sources left in place on purpose, and why
 };
 
 struct TRunProgress {
@@ -33,6 +35,10 @@ struct TRunProgress {
     int Total = 0;
 };
 using TRunProgressFn = std::function<void(const TRunProgress&)>;
+
+// Adds what a listing passed over to the plan's failures: folders that could not be read
+// and image files whose names are not valid UTF-8.
+void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStringList& badNames);
 
 // Runs the plan on the calling thread, the pool's threads doing the pictures. `cancel`
 // stops it between two images: images in flight are dropped whole. Never throws for one

@@ -6,16 +6,28 @@
 #include "store/TemplateState.h"
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <vector>
+
+// Something the listing met but could not put in the list: a failure of the run all the same.
+struct TUnlisted {
+    QString Name;    // the folder or file as shown
+    QString Message; // why it was not stamped
+};
 
 enum class TRunKind { Batch, Single, Viewer };
 
 struct TRunPlan {
     TRunKind Kind = TRunKind::Batch;
     std::vector<TImgFileInfo> Files; // in list order, with their base folders
+    std::vector<TUnlisted> Unlisted; // each counts as a failed image, reported first
     TOutputOptions Options;
     TTemplateState State;
     QString WorkDir;        // the working folder (viewer previews go there), trailing '/'
     QString ErrorListFile;  // a batch records its failed images here
     std::uint32_t Seed = 0; // random placement: image i draws with a generator seeded Seed + i
+    // Keeps the serial of the next output where the next run will find it (the settings
+    // file). Called with n + 1 before an output that uses serial n is placed; false with
+    // err stops the run. Empty: nothing is kept (the caller keeps NextSerial itself).
+    std::function<bool(int next, QString& err)> SaveSerial;
 };

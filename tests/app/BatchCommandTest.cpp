@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,6 +143,51 @@ TEST_F(BatchCommandTest, StampGivenPathsIntoAFolderLeavingTheListAlone) {
     EXPECT_TRUE(FOut.contains(QStringLiteral("失败 1 张"))) << FOut.toStdString();
     EXPECT_TRUE(FOut.contains("errorimg.txt")) << FOut.toStdString();
     EXPECT_EQ(Files(photos).size(), 4) << "sources stay";
+}
+
+// The working folder belongs to the window's viewer previews: a headless run writes
+// nothing there and empties nothing, not even when it is a link to a folder of photos.
+TEST_F(BatchCommandTest, HeadlessRunsLeaveTheWorkingFolderAlone) {
+    Photo("a.jpg", 1);
+    SaveOptions();
+    const QString mine = FData.path() + "/mine/";
+    QDir().mkpath(mine + "sub");
+    for (const QString& f : {mine + "p1.jpg", mine + "sub/p2.jpg"}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("photo");
+    }
+    ASSERT_TRUE(QFile::link(QDir::cleanPath(mine), FHome.file("Images")));
+    EXPECT_EQ(Run(true, {photos + "a.jpg"}), 0) << FErr.toStdString();
+    EXPECT_EQ(Files(mine), (QStringList{"p1.jpg", "sub/p2.jpg"}));
+
+    QFile::remove(FHome.file("Images"));
+    QDir().mkpath(FHome.file("Images/old"));
+    QFile kept(FHome.file("Images/old/preview.jpg"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.close();
+    EXPECT_EQ(Run(true, {photos + "a.jpg"}), 0) << FErr.toStdString();
+    EXPECT_TRUE(QFile::exists(FHome.file("Images/old/preview.jpg")));
+}
+
+// Folders that cannot be read and names that are not UTF-8 are failures with their names
+// in the summary and the error list, never a smaller count without a word.
+TEST_F(BatchCommandTest, WhatCannotBeListedIsAFailureNotASilence) {
+    Photo("x/a.jpg", 1);
+    const QByteArray bad = QFile::encodeName(photos) + "x/caf\xE9.jpg";
+    FILE* f = std::fopen(bad.constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    SaveOptions();
+    EXPECT_EQ(Run(true, {"-o", FData.path() + "/o3", photos + "x"}), 1);
+    EXPECT_EQ(Files(FData.path() + "/o3"), QStringList{"a.jpg"});
+    EXPECT_TRUE(FOut.contains(QStringLiteral("已写入 1 张图片，失败 1 张"))) << FOut.toStdString();
+    QFile list(FHome.file("error/errorimg.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray bytes = list.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains(QStringLiteral("UTF-8"))) << text.toStdString();
 }
 
 TEST_F(BatchCommandTest, UsageErrors) {

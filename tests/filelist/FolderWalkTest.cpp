@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QLocale>
 #include <QSet>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +176,26 @@ TEST_F(FolderWalkTest, UnreadableSubFolderIsPassedOverAndNamed) {
     });
     QFile::setPermissions(locked, rwx);
     EXPECT_EQ(result, 0);
+}
+
+// Names that are not valid UTF-8 (an old camera's card, a disk from another system) cannot
+// be opened by the decoded name: they are named, never dropped in silence.
+TEST_F(FolderWalkTest, NamesThatAreNotUtf8AreNamedNotDropped) {
+    const QString a = FTree.File("a.jpg");
+    const QByteArray root = QFile::encodeName(FTree.Root());
+    const QByteArray badFile = root + "/caf\xE9.jpg", badText = root + "/caf\xE9.txt",
+                     badDir = root + "/d\xFF";
+    for (const QByteArray& f : {badFile, badText}) {
+        const int fd = ::open(f.constData(), O_WRONLY | O_CREAT, 0644);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+    }
+    ASSERT_EQ(::mkdir(badDir.constData(), 0755), 0);
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr)) << FErr.toStdString();
+    EXPECT_EQ(NamesOf(FList), QSet<QString>{a});
+    ASSERT_EQ(FList.BadNames().size(), 1) << "the .txt matches no pattern";
+    EXPECT_TRUE(FList.BadNames()[0].endsWith(".jpg"));
+    EXPECT_EQ(FList.SkippedFolders(), QStringList{FTree.Root() + '/' + QFile::decodeName("d\xFF")});
 }
 
 // A folder that goes away between being listed and being entered, as happens to any

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QThreadPool>
+#include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -367,16 +369,23 @@ TEST_F(OutputRunTest, OnlyARegularFileIsEverReplaced) {
     EXPECT_TRUE(QFileInfo(out + "b.jpg").isDir());
 }
 
-TEST_F(OutputRunTest, SourceChangedByAnEarlierOutputIsDrawnAgain) {
-    // a.png written as JPEG replaces a.jpg, which comes next in the list. A worker may have
-    // read the old a.jpg already; the commit sees the change and draws the file as it is
-    // now. a.jpg, the PNG's only copy now, is not overwritten (a(1).jpg) and not deleted.
+// The blue of MakePhoto's picture for a seed, as a JPEG brings it back.
+int BlueOf(const QString& file) {
+    QImage img;
+    if (!img.load(file)) return -1;
+    return qBlue(img.pixel(img.width() - 10, img.height() - 10));
+}
+
+TEST_F(OutputRunTest, AnOutputNeverReplacesAPhotoOfTheRunNotReadYet) {
+    // a.png written as JPEG is named a.jpg, the name of the photo that comes next in the
+    // list. That photo has not been read yet: it keeps its name, the PNG's output takes
+    // a(1).jpg, and both photos are there at the end, each once, with one worker or two.
     plan.Options.UDSelFormat = false;
     plan.Options.UDFormat = 0;
     plan.Options.OverrightExist = true;
     auto runIn = [&](const QString& folder, int jobs) {
         MakePhoto(folder + "a.png", 1, {200, 150}, "PNG");
-        MakePhoto(folder + "a.jpg", 5, {200, 150});
+        MakePhoto(folder + "a.jpg", 3, {200, 150});
         plan.Files = {{folder + "a.png", folder}, {folder + "a.jpg", folder}};
         pool.setMaxThreadCount(jobs);
         EXPECT_EQ(Run().Written, 2);
@@ -384,11 +393,105 @@ TEST_F(OutputRunTest, SourceChangedByAnEarlierOutputIsDrawnAgain) {
     };
     runIn(root + "one/", 1);
     runIn(root + "two/", 2);
-    for (const char* f : {"a.jpg", "a(1).jpg"}) {
+    for (const char* f : {"a.jpg", "a(1).jpg"})
         EXPECT_EQ(ReadBytes(root + "one/" + f), ReadBytes(root + "two/" + f)) << f;
-        // The PNG's picture (red 32 there), not the old JPEG's (red 192).
-        QImage img;
-        ASSERT_TRUE(img.load(root + "two/" + f)) << f;
-        EXPECT_NEAR(qRed(img.pixel(190, 140)), 32, 16) << f;
+    EXPECT_NEAR(BlueOf(root + "two/a(1).jpg"), 70, 12); // the PNG's picture
+    EXPECT_NEAR(BlueOf(root + "two/a.jpg"), 210, 12);   // the JPEG's own
+}
+
+TEST_F(OutputRunTest, ARenameRuleOntoLaterPhotosKeepsEveryPhoto) {
+    // IMG_0001..IMG_0006 renamed IMG_#### from 3: the first outputs are named like photos
+    // still waiting. Every photo must come out once, none twice.
+    QStringList names;
+    for (int i = 1; i <= 6; ++i) {
+        const QString n = QStringLiteral("IMG_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+        MakePhoto(src + n, i, {200, 150});
+        plan.Files.push_back({src + n, src});
+    }
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "IMG_####";
+    plan.Options.RStart = 3;
+    plan.Options.OverrightExist = true;
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Written, 6);
+    EXPECT_EQ(r.NextSerial, 9);
+    const QStringList files = Tree(src);
+    ASSERT_EQ(files.size(), 6) << files.join(' ').toStdString();
+    // Which photo each file shows: the seed whose blue is nearest.
+    QList<int> seeds;
+    for (const QString& f : files) {
+        const int blue = BlueOf(src + f);
+        int best = 0;
+        for (int i = 1; i <= 6; ++i)
+            if (best == 0 || std::abs(((i * 70) & 255) - blue) < std::abs(((best * 70) & 255) - blue))
+                best = i;
+        seeds << best;
+    }
+    std::sort(seeds.begin(), seeds.end());
+    EXPECT_EQ(seeds, (QList<int>{1, 2, 3, 4, 5, 6})) << files.join(' ').toStdString();
+}
+
+TEST_F(OutputRunTest, TheSerialIsKeptBeforeItsOutputAppears) {
+    MakePhoto(src + "a.jpg", 1);
+    MakePhoto(src + "b.jpg", 2);
+    List({"a.jpg", "b.jpg"}, src);
+    ToOtherFolder();
+    plan.Options.UDRename = false;
+    plan.Options.RRule = "P_##";
+    plan.Options.RStart = 7;
+    QStringList calls;
+    plan.SaveSerial = [&](int next, QString&) {
+        // The output that uses next - 1 must not be visible yet.
+        const QString used = out + QStringLiteral("P_%1.jpg").arg(next - 1, 2, 10, QLatin1Char('0'));
+        calls << QStringLiteral("%1:%2").arg(next).arg(QFile::exists(used) ? "seen" : "unseen");
+        return true;
+    };
+    EXPECT_EQ(Run().Written, 2);
+    EXPECT_EQ(calls, (QStringList{"8:unseen", "9:unseen"}));
+
+    // A serial that cannot be kept ends the run before anything is written.
+    plan.Options.RStart = 20;
+    plan.SaveSerial = [](int, QString& err) {
+        err = "disk full";
+        return false;
+    };
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Written, 0);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_TRUE(r.StopMessage.contains("disk full"));
+    EXPECT_FALSE(QFile::exists(out + "P_20.jpg"));
+}
+
+TEST_F(OutputRunTest, WhatTheListingPassedOverFailsInTheErrorList) {
+    MakePhoto(src + "a.jpg", 1);
+    List({"a.jpg"}, src);
+    ToOtherFolder();
+    AddUnlisted(plan, {src + "locked"}, {src + QString::fromUtf8("caf\xEF\xBF\xBD.jpg")});
+    const TRunResult r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(r.Failed, 2);
+    const QByteArray bytes = ReadBytes(plan.ErrorListFile);
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains(src + "locked|")) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("UTF-8"))) << text.toStdString();
+}
+
+TEST(ErrorListLine, NamesWithLineBreaksAndBarsStayOneEntry) {
+    struct Case {
+        QString Name, Message, Line;
+    };
+    const Case cases[] = {
+        {"/p/a.jpg", "坏了", "/p/a.jpg|坏了"},
+        {"/p/two\nlines.jpg", "x", "/p/two\\nlines.jpg|x"},
+        {"/p/cr\r.jpg", "x", "/p/cr\\r.jpg|x"},
+        {"/p/a|b.jpg", "无法写入“/q/c|d.jpg”", "/p/a|b.jpg|无法写入“/q/c｜d.jpg”"},
+        {"/p/a.jpg", "line one\nline two", "/p/a.jpg|line one line two"},
+    };
+    for (const Case& c : cases) {
+        const QString line = TErrorList::Line(c.Name, c.Message);
+        EXPECT_EQ(line, c.Line);
+        EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r'));
+        EXPECT_EQ(line.left(line.lastIndexOf(u'|')).replace("\\n", "\n").replace("\\r", "\r"), c.Name);
     }
 }

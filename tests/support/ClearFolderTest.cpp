@@ -68,12 +68,21 @@ TEST_F(ClearFolderTest, WithoutKeepTheFolderGoesToo) {
     ExpectOutsideIntact();
 }
 
-TEST_F(ClearFolderTest, AFolderThatIsALinkIsEmptiedButOnlyTheLinkRemoved) {
+// The working folder made a link to a folder of photos: emptying it must not reach them.
+TEST_F(ClearFolderTest, AFolderThatIsALinkIsNeverFollowed) {
     const QString link = FTmp.path() + "/work";
     ASSERT_TRUE(QFile::link(FRoot, link));
-    ASSERT_TRUE(ClearFolder(link, false));
+    const QStringList before =
+        QDir(FRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+    QString err;
+    EXPECT_FALSE(ClearFolder(link, true, err));
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(QDir(FRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              before);
+    ASSERT_TRUE(ClearFolder(link, false)); // to go: the link alone goes
     EXPECT_FALSE(QFileInfo(link).isSymLink());
-    EXPECT_TRUE(QDir(FRoot).exists());
+    EXPECT_EQ(QDir(FRoot).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System),
+              before);
     ExpectOutsideIntact();
 }
 

@@ -15,9 +15,9 @@ namespace {
 
 int PrintUsage(QTextStream& out) {
     out << "用法: quillmark                 打开主窗口\n"
-           "      quillmark batch [--template NAME] [--jobs N]\n"
+           "      quillmark batch [--template NAME] [--jobs N] [--no-wait]\n"
            "                                为文件列表中的图片批量添加水印\n"
-           "      quillmark stamp [--template NAME] [--jobs N] [-o DIR] PATH...\n"
+           "      quillmark stamp [--template NAME] [--jobs N] [--no-wait] [-o DIR] PATH...\n"
            "                                为给出的图片和文件夹添加水印\n"
            "      quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
            "                                用当前模板为 IMAGE 生成预览图\n"

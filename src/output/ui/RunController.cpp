@@ -2,6 +2,7 @@
 
 #include "filelist/Imgfile.h"
 #include "output/RunOptions.h"
+#include "output/RunSerial.h"
 #include "settings/Options.h"
 #include "store/DataMod.h"
 #include "store/TemplateState.h"
@@ -87,6 +88,8 @@ TRunPlan TRunController::MakePlan(TRunKind kind) const {
     plan.WorkDir = FCtx.FTmpFilePath;
     plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
     plan.Seed = std::random_device{}();
+    // The viewer preview writes into the working folder only and hands out no serial.
+    if (kind != TRunKind::Viewer) plan.SaveSerial = SaveNextSerial;
     return plan;
 }
 
@@ -141,6 +144,7 @@ void TRunController::RunBatch() {
         return;
     }
     plan.Files = list.Files();
+    AddUnlisted(plan, list.SkippedFolders(), list.BadNames());
     const QString lastBase = plan.Files.empty() ? QString() : plan.Files.back().IParentPath;
     Start(std::move(plan), lastBase);
 }
@@ -166,6 +170,14 @@ void TRunController::Stop() {
 }
 
 void TRunController::Start(TRunPlan plan, const QString& lastBase) {
+    // A run from the command line on the same program folder would hand out the same
+    // serial numbers: one run at a time.
+    bool busy = false;
+    QString lockErr;
+    if (!FLock.TryLock(GetAppDir(), busy, lockErr)) {
+        ShowInfo(lockErr);
+        return;
+    }
     FKind = plan.Kind;
     FRunOptions = plan.Options;
     FLastBase = lastBase;
@@ -207,6 +219,7 @@ void TRunController::Finished() {
     FThread->wait();
     delete FThread;
     FThread = nullptr;
+    FLock.Unlock();
     const TRunResult r = *FResult;
     FResult.reset();
     if (FKind == TRunKind::Batch) {
@@ -216,6 +229,8 @@ void TRunController::Finished() {
     // The serial number goes on from where this run left it.
     if (FKind != TRunKind::Viewer && r.NextSerial != FRunOptions.RStart && FHooks.SetSerial)
         FHooks.SetSerial(std::min(r.NextSerial, 99999));
+    // Sources left in place on purpose (frames the output could not carry) are said first.
+    if (FKind != TRunKind::Viewer && !r.Notes.isEmpty()) ShowInfo(r.Notes.join(u'\n'));
     switch (FKind) {
     case TRunKind::Batch:
         AfterBatch(r);

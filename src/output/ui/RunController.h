@@ -5,6 +5,7 @@
 // ends, its messages and the after-run steps. While a batch runs the batch button stops it.
 #include "output/OutputNames.h"
 #include "output/OutputRun.h"
+#include "support/RunLock.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -75,5 +76,6 @@ class TRunController : public QObject {
     TOutputOptions FRunOptions; // the options of the run in progress
     QString FLastBase;          // base folder of the last image of the list
     std::shared_ptr<TRunResult> FResult;
+    TRunLock FLock; // held on the program folder while a run goes
     QString FBatchCaption;
 };

@@ -1,0 +1,20 @@
+#include "output/RunSerial.h"
+#include "settings/IniFile.h"
+#include "settings/OptionTable.h"
+#include "support/AppPaths.h"
+
+bool SaveNextSerial(int next, QString& err) {
+    err.clear();
+    const TOptionDef* row = FindOptionDef(u"RStart");
+    if (!row) return false;
+    // Only this one key is written: the rest of the file stays as it is, whatever the
+    // window or another group holds in memory.
+    const QString file = GetSettingsFile(true);
+    TIniFile ini;
+    if (!ini.Load(file, err)) return false;
+    const QString value = QString::number(NormalizeOptionInt(*row, next));
+    const QString section = QString::fromLatin1(row->Section), key = QString::fromLatin1(row->Key);
+    if (ini.ValueExists(section, key) && ini.ReadString(section, key) == value) return true;
+    ini.WriteString(section, key, value);
+    return ini.Save(file, err);
+}
