@@ -258,14 +258,15 @@ TWriteOutcome WriteFileWhole(const QByteArray& fileName, TCommit commit, TFileMo
     }
 
     struct stat old;
+    // Anything under the name, even a folder or a dangling link, makes the name taken.
+    if (commit == TCommit::NoReplace &&
+        ::fstatat(dir.Get(), base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0) {
+        out.Code = EEXIST; // nothing to write
+        return out;
+    }
     const bool exists = ::fstatat(dir.Get(), base.constData(), &old, 0) == 0;
     if (exists && S_ISDIR(old.st_mode)) {
         out.Code = EISDIR;
-        return out;
-    }
-    if (commit == TCommit::NoReplace &&
-        (exists || ::fstatat(dir.Get(), base.constData(), &old, AT_SYMLINK_NOFOLLOW) == 0)) {
-        out.Code = EEXIST; // nothing to write: the name is taken already
         return out;
     }
 

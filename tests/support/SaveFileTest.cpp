@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
@@ -186,6 +188,27 @@ TEST_P(SaveFileKindTest, NoReplaceWritesOnlyUnderAFreeName) {
     EXPECT_FALSE(WriteFileNoReplace(Path("no/folder/out.jpg"), "x", taken, err));
     EXPECT_FALSE(taken);
     EXPECT_FALSE(err.isEmpty());
+}
+
+// Encoders write through the device as into a file: TIFF goes back to fill in its header.
+TEST_P(SaveFileKindTest, EncodersWriteThroughTheDevice) {
+    QImage image(9, 7, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, qRgb(x * 20, y * 30, 99));
+    for (const char* format : {"png", "tiff"}) {
+        if (!QImageWriter::supportedImageFormats().contains(format)) continue;
+        const QString name = Path(QStringLiteral("out.") + QLatin1String(format));
+        const auto encode = [&](QIODevice& out, QString& why) {
+            QImageWriter writer(&out, format);
+            if (writer.write(image)) return true;
+            why = writer.errorString();
+            return false;
+        };
+        QString err;
+        ASSERT_TRUE(WriteFileAtomic(name, encode, err)) << format << ": " << err.toStdString();
+        EXPECT_EQ(QImage(name).convertToFormat(QImage::Format_RGB32), image) << format;
+    }
 }
 
 // The temporary name does not grow with the target's: a name of the longest length the
