@@ -272,9 +272,10 @@ TWriteOutcome CopyThroughWriter(int in, const struct stat& st, const QByteArray&
     });
 }
 
-// Opens `source` for a copy: a regular file, else the reason.
+// Opens `source` for a copy: a regular file, else the reason. O_NONBLOCK: a pipe under the
+// name must not hang the run (it is refused next).
 int OpenSource(const QByteArray& source, int flags, TUniqueFd& in, struct stat& st) {
-    in.Reset(::open(source.constData(), O_RDONLY | O_CLOEXEC | flags));
+    in.Reset(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
     if (!in.Valid()) return errno;
     if (::fstat(in.Get(), &st) != 0) return errno;
     if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;

@@ -131,7 +131,11 @@ int OpenTemp(TTempFile& t, mode_t mode) {
         // cleaner that took it between creating and locking makes us start again.
         LockForWriting(fd.Get());
         struct stat mine, named;
-        if (::fstat(fd.Get(), &mine) != 0) return errno;
+        if (::fstat(fd.Get(), &mine) != 0) {
+            const int e = errno;
+            ::unlinkat(t.Dir, name.constData(), 0);
+            return e;
+        }
         if (::fstatat(t.Dir, name.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !SameFile(mine, named))
             continue;
         t.Fd = std::move(fd);
