@@ -4,9 +4,11 @@
 #include "filelist/Imgfile.h"
 #include "support/FileNames.h"
 #include "support/FileOps.h"
+#include "support/SaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 #include <cerrno>
 
 const QStringList& ExtChangeItems() {
@@ -161,6 +163,16 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
     if (cb.Listed) cb.Listed(result.Total);
 
     const QString sourceRoot = Join(plan.ScanFolder, QString());
+    // Temporaries a killed run left in the folders this run writes into go, once per folder.
+    QSet<QString> cleaned;
+    auto readyFolder = [&cleaned](const QString& folder, int& code) {
+        if (!MakeFolderPath(folder, code)) return false;
+        if (!cleaned.contains(folder)) {
+            cleaned.insert(folder);
+            RemoveStaleTempFiles(folder);
+        }
+        return true;
+    };
     result.Items.reserve(static_cast<size_t>(result.Total));
     for (int i = 0; i < result.Total; ++i) {
         if (cb.Cancelled && cb.Cancelled()) {
@@ -191,7 +203,7 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
         if (plan.BakSource) {
             item.Backup = Join(plan.BackupRoot, relative);
             int code = 0;
-            if (!MakeFolderPath(FolderOf(item.Backup), code) ||
+            if (!readyFolder(FolderOf(item.Backup), code) ||
                 !CopyFileReplace(item.Source, item.Backup, code)) {
                 item.BackupCode = code;
                 ++result.BackupFailures;
@@ -205,7 +217,7 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
         int code = 0;
         // Already under its new name (same folder, same spelling): nothing to move.
         const bool inPlace = item.Destination == item.Source;
-        if (inPlace || (MakeFolderPath(FolderOf(item.Destination), code) &&
+        if (inPlace || (readyFolder(FolderOf(item.Destination), code) &&
                         MoveFileNoReplace(item.Source, item.Destination, code))) {
             item.Outcome = TExtChangeItem::Renamed;
             ++result.Renamed;

@@ -4,6 +4,7 @@
 // appears between choosing the name and placing the copy is left alone.
 #include "output/Backup.h"
 #include "support/FileOps.h"
+#include "support/SaveFile.h"
 
 #include <cerrno>
 
@@ -27,7 +28,11 @@ bool BackupSourceWith(const QString& source, const QString& baseFolder, bool bat
     // The folder is the same for every name the plan may pick.
     const QString first = PlanBackupPath(source, baseFolder, batch, o, [](const QString&) { return false; });
     int err = 0;
-    if (!MakeFolderPath(first.left(first.lastIndexOf(u'/') + 1), err)) return failed(err);
+    const QString folder = first.left(first.lastIndexOf(u'/') + 1);
+    if (!MakeFolderPath(folder, err)) return failed(err);
+    // Copies a killed run left half-made in this folder go; once per program start, as the
+    // folder is the same for many sources and leftovers come from runs that were killed.
+    RemoveStaleTempFilesOnce(folder);
 
     // A name taken between planning and placing makes the plan run again.
     err = EEXIST;

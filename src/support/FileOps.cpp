@@ -1,5 +1,7 @@
 #include "support/FileOps.h"
 #include "support/SaveFile.h"
+#include "support/SysErrorText.h"
+#include "support/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>
@@ -39,34 +41,15 @@ bool CopyFileForce(const QString& source, const QString& target, QString& err) {
     const QFileInfo dst(target);
     if (dst.exists() && src.canonicalFilePath() == dst.canonicalFilePath()) return true;
 
-    if (!QDir().mkpath(dst.absolutePath())) {
-        err = QStringLiteral("无法创建文件夹【") + dst.absolutePath() + QStringLiteral("】");
+    int code = 0;
+    if (!MakeFolderPath(dst.absolutePath(), code)) {
+        err = QStringLiteral("无法创建文件夹【") + dst.absolutePath() + QStringLiteral("】：") +
+              SysErrorText(code);
         return false;
     }
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly)) {
-        err = in.errorString();
-        return false;
-    }
-    const auto copy = [&in](QIODevice& out, QString& why) {
-        QByteArray chunk;
-        while (!in.atEnd()) {
-            chunk = in.read(1 << 20);
-            if (chunk.isEmpty() && in.error() != QFileDevice::NoError) {
-                why = in.errorString();
-                return false;
-            }
-            if (out.write(chunk) != chunk.size()) return false;
-        }
-        return true;
-    };
-    if (!WriteFileAtomic(target, copy, err)) return false;
-    // Keep what a plain copy keeps; a failure here does not spoil the copied bytes.
-    QFile::setPermissions(target, src.permissions());
-    QFile done(target);
-    if (done.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
-        done.setFileTime(src.lastModified(), QFileDevice::FileModificationTime);
-    return true;
+    if (CopyFileReplace(source, target, code)) return true;
+    err = SysErrorText(code);
+    return false;
 }
 
 bool CopyFileForce(const QString& source, const QString& target) {
@@ -154,27 +137,6 @@ ImageFileKind GetImageFileKind(const QString& fileName, QString& err) {
 
 namespace {
 
-// Closes a descriptor on every way out.
-class TFd {
-  public:
-    explicit TFd(int fd = -1) : FFd(fd) {}
-    ~TFd() { Close(); }
-    TFd(const TFd&) = delete;
-    TFd& operator=(const TFd&) = delete;
-    int Get() const { return FFd; }
-    bool Valid() const { return FFd >= 0; }
-    // Closes now and tells whether the close itself went well (a late write error shows here).
-    bool Close() {
-        if (FFd < 0) return true;
-        const int fd = FFd;
-        FFd = -1;
-        return ::close(fd) == 0 || errno == EINTR;
-    }
-
-  private:
-    int FFd;
-};
-
 QByteArray Native(const QString& name) {
     return QFile::encodeName(name);
 }
@@ -188,23 +150,23 @@ bool SameFile(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Copies every byte of `in` to `out` from their current positions.
-bool CopyBytes(int in, int out, int& code) {
+// Copies every byte of `in` to `out` from their current positions. 0 or an errno.
+int CopyBytes(int in, int out) {
     std::vector<char> buf(1 << 20);
     for (;;) {
         const ssize_t got = ::read(in, buf.data(), buf.size());
         if (got < 0) {
             if (errno == EINTR) continue;
-            return Fail(code, errno);
+            return errno;
         }
-        if (got == 0) return true;
-        ssize_t done = 0;
-        while (done < got) {
+        if (got == 0) return 0;
+        for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(out, buf.data() + done, static_cast<size_t>(got - done));
             if (put < 0) {
                 if (errno == EINTR) continue;
-                return Fail(code, errno);
+                return errno;
             }
+            if (put == 0) return EIO;
             done += put;
         }
     }
@@ -300,37 +262,32 @@ bool MakeFolderPath(const QString& folder, int& code) {
 
 namespace {
 
-// The bytes, mode and times of `source` in a new temporary file in the folder of `target`
-// (closed, named in `temp`). `replacing`: the same file named twice is nothing to do
-// (returns true with `temp` empty). Without `replacing` the copy is synced to disk: it
-// counts as the backup of a file a run may delete next.
-bool CopyToTemp(const QByteArray& src, const QByteArray& dst, bool replacing, QByteArray& temp, int& code) {
-    temp.clear();
-    TFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC));
-    if (!in.Valid()) return Fail(code, errno);
-    struct stat st;
-    if (::fstat(in.Get(), &st) != 0) return Fail(code, errno);
-    if (!S_ISREG(st.st_mode)) return Fail(code, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    struct stat old;
-    if (replacing && ::stat(dst.constData(), &old) == 0) {
-        if (SameFile(st, old)) return true;
-        if (S_ISDIR(old.st_mode)) return Fail(code, EISDIR);
-    }
-    const qsizetype slash = dst.lastIndexOf('/');
-    QByteArray name = (slash < 0 ? QByteArray() : dst.left(slash + 1)) + ".qm-copy-XXXXXX";
-    TFd out(::mkostemp(name.data(), O_CLOEXEC));
-    if (!out.Valid()) return Fail(code, errno);
-    auto drop = [&](int e) {
-        out.Close();
-        ::unlink(name.constData());
-        return Fail(code, e);
-    };
-    if (!CopyBytes(in.Get(), out.Get(), code)) return drop(code);
-    CopyAttributes(out.Get(), st);
-    if (!replacing && ::fsync(out.Get()) != 0) return drop(errno);
-    if (!out.Close()) return drop(errno);
-    temp = name;
-    return true;
+// Copies the open regular file `in` (described by `st`) to `target` through the writer:
+// the target's name shows the whole copy or nothing.
+TWriteOutcome CopyThroughWriter(int in, const struct stat& st, const QByteArray& target, TCommit commit) {
+    return WriteFileWhole(target, commit, TFileMode::Fill, [in, &st](int out) {
+        if (const int e = CopyBytes(in, out)) return e;
+        CopyAttributes(out, st);
+        return 0;
+    });
+}
+
+// Opens `source` for a copy: a regular file, else the reason. O_NONBLOCK: a pipe under the
+// name must not hang the run (it is refused next).
+int OpenSource(const QByteArray& source, int flags, TUniqueFd& in, struct stat& st) {
+    in.Reset(::open(source.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | flags));
+    if (!in.Valid()) return errno;
+    if (::fstat(in.Get(), &st) != 0) return errno;
+    if (!S_ISREG(st.st_mode)) return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return 0;
+}
+
+// Syncs the folder of `name`, so that a removal there lasts; best effort.
+void SyncFolderOf(const QByteArray& name) {
+    const qsizetype slash = name.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : name.left(slash);
+    const TUniqueFd dir(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Valid()) ::fsync(dir.Get());
 }
 
 } // namespace
@@ -338,29 +295,22 @@ bool CopyToTemp(const QByteArray& src, const QByteArray& dst, bool replacing, QB
 bool CopyFileReplace(const QString& source, const QString& target, int& code) {
     code = 0;
     const QByteArray dst = Native(target);
-    QByteArray temp;
-    if (!CopyToTemp(Native(source), dst, true, temp, code)) return false;
-    if (temp.isEmpty()) return true; // the same file
-    if (::rename(temp.constData(), dst.constData()) != 0) {
-        const int e = errno;
-        ::unlink(temp.constData());
-        return Fail(code, e);
-    }
-    return true;
+    TUniqueFd in;
+    struct stat st;
+    if (const int e = OpenSource(Native(source), 0, in, st)) return Fail(code, e);
+    struct stat old;
+    if (::stat(dst.constData(), &old) == 0 && SameFile(st, old)) return true; // the same file
+    const TWriteOutcome out = CopyThroughWriter(in.Get(), st, dst, TCommit::Replace);
+    return out.Code == 0 || Fail(code, out.Code);
 }
 
 bool CopyFileNoReplace(const QString& source, const QString& target, int& code) {
     code = 0;
-    const QByteArray dst = Native(target);
-    QByteArray temp;
-    if (!CopyToTemp(Native(source), dst, false, temp, code)) return false;
-    int e = RenameNoReplace(temp, dst);
-    if (e == EINVAL || e == ENOSYS || e == EOPNOTSUPP) e = MoveByLink(temp, dst);
-    if (e != 0) {
-        ::unlink(temp.constData());
-        return Fail(code, e);
-    }
-    return true;
+    TUniqueFd in;
+    struct stat st;
+    if (const int e = OpenSource(Native(source), 0, in, st)) return Fail(code, e);
+    const TWriteOutcome out = CopyThroughWriter(in.Get(), st, Native(target), TCommit::NoReplace);
+    return out.Code == 0 || Fail(code, out.Code);
 }
 
 bool MoveFileByCopy(const QString& oldName, const QString& newName, int& code) {
@@ -375,6 +325,7 @@ bool MoveFileByCopy(const QString& oldName, const QString& newName, int& code) {
         if (n < 0) return Fail(code, errno);
         if (n >= link.size()) return Fail(code, ENAMETOOLONG); // changed under us
         link.truncate(n);
+        // A link is made whole in one step; it refuses an existing name.
         if (::symlink(link.constData(), dst.constData()) != 0) return Fail(code, errno);
         if (::unlink(src.constData()) != 0) {
             const int e = errno;
@@ -385,22 +336,22 @@ bool MoveFileByCopy(const QString& oldName, const QString& newName, int& code) {
     }
     if (!S_ISREG(st.st_mode)) return Fail(code, S_ISDIR(st.st_mode) ? EISDIR : EXDEV);
 
-    TFd in(::open(src.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-    if (!in.Valid()) return Fail(code, errno);
-    // O_EXCL: a file that appears at newName meanwhile is never written into.
-    TFd out(::open(dst.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-    if (!out.Valid()) return Fail(code, errno);
-    auto dropCopy = [&](int e) {
-        out.Close();
-        ::unlink(dst.constData()); // the file we created above, nobody else's
+    TUniqueFd in;
+    if (const int e = OpenSource(src, O_NOFOLLOW, in, st)) return Fail(code, e);
+    // The copy takes the new name only whole and synced, and never over an existing file: a
+    // kill meanwhile leaves the source alone and nothing under the new name.
+    const TWriteOutcome out = CopyThroughWriter(in.Get(), st, dst, TCommit::NoReplace);
+    if (out.Code != 0) {
+        // Placed but its folder not synced: the source stays, so the copy must go again.
+        if (out.Placed) ::unlink(dst.constData());
+        return Fail(code, out.Code);
+    }
+    if (::unlink(src.constData()) != 0) {
+        const int e = errno;
+        ::unlink(dst.constData()); // the copy we placed above, nobody else's
         return Fail(code, e);
-    };
-    if (!CopyBytes(in.Get(), out.Get(), code)) return dropCopy(code);
-    CopyAttributes(out.Get(), st);
-    // The source goes next, so the copy must really be on disk first.
-    if (::fsync(out.Get()) != 0) return dropCopy(errno);
-    if (!out.Close()) return dropCopy(errno);
-    if (::unlink(src.constData()) != 0) return dropCopy(errno);
+    }
+    SyncFolderOf(src);
     return true;
 }
 

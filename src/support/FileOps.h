@@ -18,9 +18,9 @@ enum ImageFileKind : int {
 
 // Copies source to target. A missing source counts as success and copies nothing; the
 // same file named twice stays in place and counts as success. Otherwise the target's
-// folder is made with its parents and the bytes go through a temporary file in that
-// folder renamed over the target, so a failed copy never leaves a half file behind (nor
-// loses an existing target). Permissions and modification time follow the source.
+// folder is made with its parents and the copy goes through the writer of SaveFile.h, so a
+// failed copy never leaves a half file behind (nor loses an existing target); err is then
+// SysErrorText's. Permissions and modification time follow the source.
 bool CopyFileForce(const QString& source, const QString& target, QString& err);
 bool CopyFileForce(const QString& source, const QString& target);
 
@@ -54,16 +54,16 @@ ImageFileKind GetImageFileKind(const QString& fileName, QString& err);
 // gives ENOTDIR.
 bool MakeFolderPath(const QString& folder, int& code);
 
-// Copies `source` over `target`, replacing an existing file, through a temporary file in
-// the target's folder renamed into place, so a failed copy leaves the old target whole.
-// The target's folder must exist. Mode and times follow the source. The same file named
-// twice is left alone and counts as success.
+// Copies `source` over `target`, replacing an existing file, through the writer of
+// SaveFile.h (a temporary file in the target's folder, synced, renamed into place), so a
+// failed copy leaves the old target whole. The target's folder must exist. Mode and times
+// follow the source. The same file named twice is left alone and counts as success.
 bool CopyFileReplace(const QString& source, const QString& target, int& code);
 
 // Copies `source` to `target` only if no file has that name, not even one that appears
 // while the bytes are copied: they go to a temporary file in the target's folder, synced
-// to disk, which takes the name by a no-replace rename. EEXIST tells that the name is
-// taken (nothing written). Mode and times follow the source.
+// to disk, which takes the name by a no-replace link or rename. EEXIST tells that the name
+// is taken (nothing written). Mode and times follow the source.
 bool CopyFileNoReplace(const QString& source, const QString& target, int& code);
 
 // Moves `oldName` to `newName` and never replaces an existing file, not even one that
@@ -75,6 +75,9 @@ bool CopyFileNoReplace(const QString& source, const QString& target, int& code);
 // that newName exists.
 bool MoveFileNoReplace(const QString& oldName, const QString& newName, int& code);
 
-// The cross-file-system leg of MoveFileNoReplace on its own: copy into a new file
-// (refusing an existing one), then remove the source. Symbolic links are moved as links.
+// The cross-file-system leg of MoveFileNoReplace on its own: the copy is made in a
+// temporary file in the new folder and takes the new name only whole and synced (never over
+// an existing file); then the source is removed. A kill meanwhile leaves the source and
+// nothing under the new name (at worst a temporary that RemoveStaleTempFiles removes).
+// Symbolic links are moved as links.
 bool MoveFileByCopy(const QString& oldName, const QString& newName, int& code);

@@ -144,6 +144,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "T",
                  true,
                  false},
+        // Temporaries a killed run left in the folders this run writes into go; a user's
+        // file of a like name stays, and so does one in a folder nothing moves into.
+        TRunCase{"LeftoversOfAKilledRunGo",
+                 {"S/a.TBI", "T/.qm-abcd1234.tmp", "T/bak/.qm-copy-Ab12Cd", "T/.qm-notes.tmp",
+                  "T/x/.qm-0000aaaa.tmp"},
+                 {"T/a.jpg:S/a.TBI", "T/bak/a.TBI:S/a.TBI", "T/.qm-notes.tmp", "T/x/.qm-0000aaaa.tmp"},
+                 1},
         // A file standing where the backup folder should be: the backup fails, the file
         // is renamed all the same.
         TRunCase{"BackupBlocked", {"S/a.TBI", "T/bak"}, {"T/bak", "T/a.jpg:S/a.TBI"}, 1, 0, 1},

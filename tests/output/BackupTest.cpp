@@ -70,6 +70,19 @@ TEST_F(BackupTest, BatchCopyKeepsSubFoldersAndFileTime) {
     EXPECT_EQ(Entries(Path("bak")), (QStringList{"a", "a/b", "a/b/x.jpg"}));
 }
 
+// Half-made copies a killed run left in the backup folder go; a user's file of a like name
+// stays.
+TEST_F(BackupTest, LeftoversOfAKilledRunGo) {
+    const QString src = FBase + "/x.jpg";
+    WriteFile(src, "bytes");
+    WriteFile(Path("bak/.qm-copy-Ab12Cd"), "");
+    WriteFile(Path("bak/.qm-abcd1234.tmp"), "half");
+    WriteFile(Path("bak/.qm-notes.tmp"), "mine");
+    QString msg;
+    ASSERT_TRUE(BackupSource(src, FBase, true, FOptions, msg)) << msg.toStdString();
+    EXPECT_EQ(Entries(Path("bak")), (QStringList{".qm-notes.tmp", "x.jpg"}));
+}
+
 TEST_F(BackupTest, ExistingBackupsAreNeverOverwritten) {
     const QString src = FBase + "/x.jpg";
     QString msg;

@@ -1,4 +1,6 @@
 #include "support/FileOps.h"
+#include "support/SaveFile.h"
+#include "support/TmpfsMount.h"
 
 #include <QBuffer>
 #include <QDateTime>
@@ -7,8 +9,13 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
+#include <csignal>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -274,6 +281,65 @@ TEST_F(FileOpsTest, MoveFileNoReplaceAcrossFileSystems) {
     EXPECT_EQ(ReadFile(Path("b.tbi")), "second");
     EXPECT_EQ(QFileInfo(other.filePath("a.jpg")).size(), 3 << 20);
 }
+
+// Bytes a process has handed to write() so far; -1 when the system does not tell.
+qint64 BytesWritten(pid_t pid) {
+    std::ifstream io("/proc/" + std::to_string(pid) + "/io");
+    for (std::string key; io >> key;) {
+        qint64 value = 0;
+        io >> value;
+        if (key == "wchar:") return value;
+    }
+    return -1;
+}
+
+// A move across file systems killed half-way through its copy: nothing stands under the
+// new name (so the next run does not find the name taken), the source is whole, a named
+// temporary is taken by the cleaner, and the next move goes through.
+class MoveKilledTest : public FileOpsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(MoveKilledTest, LeavesNothingUnderTheNewName) {
+    const TTmpfsMount other(64 << 20);
+    if (!other.Mounted()) GTEST_SKIP() << other.Why();
+    const qint64 size = 8 << 20;
+    QByteArray bytes(size, Qt::Uninitialized);
+    for (qint64 i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>(i % 251);
+    const QString source = other.FilePath("big.tbi"), target = Path("big.jpg");
+    WriteFile(source, bytes);
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        UseNamedTempFilesOnly(GetParam());
+        int code = 0;
+        ::_exit(MoveFileNoReplace(source, target, code) ? 0 : 1);
+    }
+    // Stopped once an eighth of the bytes are written: the rest and the sync are still ahead.
+    qint64 written = 0;
+    int status = 0;
+    while ((written = BytesWritten(child)) >= 0 && written < size / 8 &&
+           ::waitpid(child, &status, WNOHANG) == 0)
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    if (written < 0) GTEST_SKIP() << "the system does not tell how much a process wrote";
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the move ended before it could be stopped";
+
+    EXPECT_FALSE(QFileInfo::exists(target));
+    EXPECT_EQ(ReadFile(source), bytes);
+    EXPECT_EQ(RemoveStaleTempFiles(FDir.path()), GetParam() ? 1 : 0);
+    EXPECT_TRUE(
+        QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+
+    int code = 0;
+    ASSERT_TRUE(MoveFileNoReplace(source, target, code)) << code;
+    EXPECT_FALSE(QFileInfo::exists(source));
+    EXPECT_EQ(ReadFile(target), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, MoveKilledTest, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Named" : "Unnamed"); });
 
 TEST_F(FileOpsTest, MoveFileByCopyKeepsSourceWhenItCannotGo) {
     if (::geteuid() == 0) GTEST_SKIP() << "root removes files from read-only folders";

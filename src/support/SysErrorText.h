@@ -1,0 +1,8 @@
+#pragma once
+// The user's words for a system error number, shared by every file writer and file
+// operation so that a full disk reads the same wherever it happens.
+#include <QString>
+
+// "磁盘空间不足（错误 28）": the common reasons in Chinese, any other one in the system's
+// own words, always followed by the number so that a report can be looked up.
+QString SysErrorText(int code);
