@@ -77,9 +77,14 @@ int WriteToSink(GifFileType* gif, const GifByteType* data, int length) {
     }
 }
 
-} // namespace
+// A picture reduced to at most 256 colours: the colour table and one index per pixel.
+struct TGifPicture {
+    std::unique_ptr<ColorMapObject, TGifMapFree> Map;
+    int Bits = 1; // the table holds 2^Bits entries
+    std::vector<unsigned char> Indices;
+};
 
-QByteArray EncodeGif(const QImage& rgb32) {
+TGifPicture Quantize(const QImage& rgb32) {
     const int w = rgb32.width(), h = rgb32.height();
     if (rgb32.isNull() || rgb32.format() != QImage::Format_RGB32) Fail(QStringLiteral("图片为空或格式不对"));
     if (w > 65535 || h > 65535) Fail(QStringLiteral("图片大于 65535×65535"));
@@ -107,33 +112,109 @@ QByteArray EncodeGif(const QImage& rgb32) {
     std::unique_ptr<liq_result, TLiqResultFree> result(rawResult);
     liq_set_dithering_level(result.get(), 1.0f);
 
-    std::vector<unsigned char> indices(size_t(w) * size_t(h));
-    if (liq_write_remapped_image(result.get(), image.get(), indices.data(), indices.size()) != LIQ_OK)
+    TGifPicture out;
+    out.Indices.resize(size_t(w) * size_t(h));
+    if (liq_write_remapped_image(result.get(), image.get(), out.Indices.data(), out.Indices.size()) != LIQ_OK)
         Fail(QStringLiteral("无法映射到调色板"));
     const liq_palette* palette = liq_get_palette(result.get());
     if (!palette || palette->count == 0 || palette->count > 256) Fail(QStringLiteral("调色板无效"));
 
     // A GIF colour table holds a power of two entries; the rest stay black and unused.
-    const int bits = GifBitSize(int(palette->count));
-    std::vector<GifColorType> colours(size_t(1) << bits, GifColorType{0, 0, 0});
+    out.Bits = GifBitSize(int(palette->count));
+    std::vector<GifColorType> colours(size_t(1) << out.Bits, GifColorType{0, 0, 0});
     for (unsigned i = 0; i < palette->count; ++i)
         colours[i] = GifColorType{palette->entries[i].r, palette->entries[i].g, palette->entries[i].b};
-    std::unique_ptr<ColorMapObject, TGifMapFree> map(GifMakeMapObject(int(colours.size()), colours.data()));
-    if (!map) Fail(QStringLiteral("内存不足"));
+    out.Map.reset(GifMakeMapObject(int(colours.size()), colours.data()));
+    if (!out.Map) Fail(QStringLiteral("内存不足"));
+    return out;
+}
 
+void PutLines(GifFileType* gif, TGifPicture& picture, int w, int h) {
+    for (int y = 0; y < h; ++y)
+        if (EGifPutLine(gif, picture.Indices.data() + size_t(y) * size_t(w), w) == GIF_ERROR)
+            Fail(GifError(gif->Error));
+}
+
+// Closes the file (writing its trailer) and checks that all of it reached the sink.
+void Close(std::unique_ptr<GifFileType, TGifClose>& gif, const TSink& sink, const QByteArray& out) {
+    int error = 0;
+    if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) Fail(GifError(error));
+    // The trailer's write is not checked by giflib; the sink knows.
+    if (sink.Failed || !out.endsWith(';')) Fail(QStringLiteral("内存不足"));
+}
+
+} // namespace
+
+QByteArray EncodeGif(const QImage& rgb32) {
+    TGifPicture picture = Quantize(rgb32);
+    const int w = rgb32.width(), h = rgb32.height();
     QByteArray out;
     TSink sink{&out};
     int error = 0;
     std::unique_ptr<GifFileType, TGifClose> gif(EGifOpen(&sink, WriteToSink, &error));
     if (!gif) Fail(GifError(error));
-    if (EGifPutScreenDesc(gif.get(), w, h, bits, 0, map.get()) == GIF_ERROR ||
+    if (EGifPutScreenDesc(gif.get(), w, h, picture.Bits, 0, picture.Map.get()) == GIF_ERROR ||
         EGifPutImageDesc(gif.get(), 0, 0, w, h, false, nullptr) == GIF_ERROR)
         Fail(GifError(gif->Error));
-    for (int y = 0; y < h; ++y)
-        if (EGifPutLine(gif.get(), indices.data() + size_t(y) * size_t(w), w) == GIF_ERROR)
-            Fail(GifError(gif->Error));
-    if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) Fail(GifError(error));
-    // The trailer's write is not checked by giflib; the sink knows.
-    if (sink.Failed || !out.endsWith(';')) Fail(QStringLiteral("内存不足"));
+    PutLines(gif.get(), picture, w, h);
+    Close(gif, sink, out);
     return out;
+}
+
+struct TGifAnimation::TState {
+    QByteArray Out;
+    TSink Sink{&Out};
+    std::unique_ptr<GifFileType, TGifClose> Gif;
+    QSize Size;
+};
+
+TGifAnimation::TGifAnimation(const QSize& size, int loopCount) : F(std::make_unique<TState>()) {
+    if (size.width() <= 0 || size.height() <= 0) Fail(QStringLiteral("图片为空或格式不对"));
+    if (size.width() > 65535 || size.height() > 65535) Fail(QStringLiteral("图片大于 65535×65535"));
+    F->Size = size;
+    int error = 0;
+    F->Gif.reset(EGifOpen(&F->Sink, WriteToSink, &error));
+    if (!F->Gif) Fail(GifError(error));
+    GifFileType* gif = F->Gif.get();
+    EGifSetGifVersion(gif, true); // delays and the loop count are GIF89a extensions
+    // No global colour table: each frame brings the palette chosen for it.
+    if (EGifPutScreenDesc(gif, size.width(), size.height(), 8, 0, nullptr) == GIF_ERROR)
+        Fail(GifError(gif->Error));
+    if (loopCount != 0) {                                                   // none: played once
+        const int repeats = loopCount < 0 ? 0 : std::min(loopCount, 65535); // 0 in the file: forever
+        const GifByteType loop[3] = {1, GifByteType(repeats & 0xFF), GifByteType(repeats >> 8)};
+        if (EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE) == GIF_ERROR ||
+            EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0") == GIF_ERROR ||
+            EGifPutExtensionBlock(gif, 3, loop) == GIF_ERROR || EGifPutExtensionTrailer(gif) == GIF_ERROR)
+            Fail(GifError(gif->Error));
+    }
+}
+
+TGifAnimation::~TGifAnimation() = default;
+
+void TGifAnimation::AddFrame(const QImage& rgb32, int delayMs) {
+    if (!F->Gif) Fail(QStringLiteral("文件已写完"));
+    if (rgb32.size() != F->Size) Fail(QStringLiteral("各帧大小不一"));
+    TGifPicture picture = Quantize(rgb32);
+    GifFileType* gif = F->Gif.get();
+    GraphicsControlBlock control{};
+    // Every frame is whole and opaque: it is drawn over the one before, nothing shows through.
+    control.DisposalMode = DISPOSE_DO_NOT;
+    control.UserInputFlag = false;
+    control.DelayTime = std::clamp((delayMs + 5) / 10, 0, 65535); // hundredths of a second
+    control.TransparentColor = NO_TRANSPARENT_COLOR;
+    GifByteType extension[4];
+    const size_t length = EGifGCBToExtension(&control, extension);
+    const int w = rgb32.width(), h = rgb32.height();
+    if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR ||
+        EGifPutImageDesc(gif, 0, 0, w, h, false, picture.Map.get()) == GIF_ERROR)
+        Fail(GifError(gif->Error));
+    PutLines(gif, picture, w, h);
+    if (F->Sink.Failed) Fail(QStringLiteral("内存不足"));
+}
+
+QByteArray TGifAnimation::Finish() {
+    if (!F->Gif) Fail(QStringLiteral("文件已写完"));
+    Close(F->Gif, F->Sink, F->Out);
+    return std::move(F->Out);
 }

@@ -2,6 +2,7 @@
 #include "output/GifWriter.h"
 #include "output/JpegSegments.h"
 #include "output/OutputOptions.h"
+#include "output/TiffWriter.h"
 #include "render/DrawSurface.h"
 #include "support/SaveFile.h"
 #include <QBuffer>
@@ -145,6 +146,33 @@ QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QBy
     // only without them.
     if (o.Format == ofJpeg && !app1.isEmpty()) InsertApp1Segments(out, app1);
     return out;
+}
+
+TFramesEncoder::TFramesEncoder(const TEncodeOptions& o, int frameCount, int loopCount)
+    : FOptions(o), FLoopCount(loopCount) {
+    if (o.Format == ofTiff)
+        FTiff = std::make_unique<TTiffPages>(o.TiffLzw, frameCount);
+    else if (o.Format != ofGif)
+        throw TRenderError(QStringLiteral("无法编码为%1格式：不能写入多帧").arg(FormatName(o.Format)));
+}
+
+TFramesEncoder::~TFramesEncoder() = default;
+
+void TFramesEncoder::Add(const QImage& canvas, int delayMs) {
+    const QString name = FormatName(FOptions.Format);
+    if (canvas.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：图片为空").arg(name));
+    const QImage view = OpaqueView(canvas);
+    if (view.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：内存不足").arg(name));
+    if (FTiff) return FTiff->AddPage(view);
+    if (!FGif)
+        FGif = std::make_unique<TGifAnimation>(view.size(), FLoopCount); // the screen is the first frame's
+    FGif->AddFrame(view, delayMs);
+}
+
+QByteArray TFramesEncoder::Finish() {
+    if (FTiff) return FTiff->Finish();
+    if (!FGif) throw TRenderError(QStringLiteral("无法编码为GIF格式：没有帧"));
+    return FGif->Finish();
 }
 
 QByteArray CollectApp1Segments(const QByteArray& jpeg) {

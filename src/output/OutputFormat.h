@@ -4,8 +4,11 @@
 #include <QByteArray>
 #include <QImage>
 #include <QString>
+#include <memory>
 
 struct TOutputOptions;
+class TGifAnimation;
+class TTiffPages;
 
 // The format numbers of the settings and of the output name rules (gaps are deliberate).
 enum TOutputFormat : int { ofJpeg = 1, ofGif = 3, ofBmp = 4, ofPng = 5, ofTiff = 10 };
@@ -34,6 +37,30 @@ TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o);
 // The canvas is taken as opaque (as the pipeline makes it): RGB32 and ARGB32 pixels are
 // written as they are, without an alpha channel and without a converted copy.
 QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1 = {});
+
+// An output of several frames or pages, encoded as they come so that only the canvas
+// being added is held besides the file so far: an animated GIF (a palette chosen for each
+// frame, its delay, the loop count) or a multi-page TIFF (compressed as EncodeCanvas
+// would). Canvases are taken as opaque, as by EncodeCanvas. Throws TRenderError.
+class TFramesEncoder {
+  public:
+    // GIF or TIFF only. `loopCount` as Qt's reader gives it: -1 forever, 0 played once,
+    // n repeats (GIF only).
+    TFramesEncoder(const TEncodeOptions& o, int frameCount, int loopCount);
+    ~TFramesEncoder();
+    TFramesEncoder(const TFramesEncoder&) = delete;
+    TFramesEncoder& operator=(const TFramesEncoder&) = delete;
+
+    // GIF frames all have the size of the first.
+    void Add(const QImage& canvas, int delayMs);
+    QByteArray Finish();
+
+  private:
+    TEncodeOptions FOptions;
+    int FLoopCount = 0;
+    std::unique_ptr<TGifAnimation> FGif;
+    std::unique_ptr<TTiffPages> FTiff;
+};
 
 // The APP1 segments (marker, length and data) of a JPEG, in file order, found by walking
 // its segments from FF D8 up to the start of scan with every length checked against the

@@ -1,12 +1,12 @@
 #include "output/Pipeline.h"
 #include "output/PreviewCache.h"
-#include "support/ImageDecode.h"
-#include <QColorSpace>
 #include "render/Colors.h"
 #include "render/DrawSurface.h"
 #include "render/ImageMark.h"
 #include "render/TextMark.h"
+#include "support/ImageDecode.h"
 #include "support/Rounding.h"
+#include <QColorSpace>
 #include <algorithm>
 
 TBaseFactors BaseFactors(const QSize& source, int mode, const TCanvasOptions& o) {
@@ -91,12 +91,13 @@ namespace {
 // side away) or a size past the bitmap limits fails with the file named.
 void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& size) {
     if (size.width() <= 0 || size.height() <= 0)
-        throw TRenderError(QStringLiteral("图片“%1”（%2×%3）按约束尺寸缩小后为 %4×%5 像素，边长为 0，无法处理。")
-                               .arg(source)
-                               .arg(picture.width())
-                               .arg(picture.height())
-                               .arg(size.width())
-                               .arg(size.height()));
+        throw TRenderError(
+            QStringLiteral("图片“%1”（%2×%3）按约束尺寸缩小后为 %4×%5 像素，边长为 0，无法处理。")
+                .arg(source)
+                .arg(picture.width())
+                .arg(picture.height())
+                .arg(size.width())
+                .arg(size.height()));
     try {
         CheckBitmapSize(size.width(), size.height());
     } catch (const TRenderError& e) {
@@ -104,17 +105,24 @@ void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& s
     }
 }
 
-TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& source, int mode,
-                                    const TCanvasOptions& o) {
+// The canvas from a picture decoded at `size` or whole. A photo's pixels are the canvas.
+TBaseCanvas CanvasFromPicture(QImage picture, const QSize& size) {
+    if (picture.size() != size) {
+        // Indexed, 1-bit and deeper pictures go to 32 bits first: Qt's scaling would lose
+        // a colour table.
+        switch (picture.format()) {
+        case QImage::Format_RGB32:
+        case QImage::Format_ARGB32:
+        case QImage::Format_ARGB32_Premultiplied:
+            break;
+        default:
+            picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+            break;
+        }
+        picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        if (picture.isNull()) throw TRenderError(QStringLiteral("内存不足"));
+    }
     TBaseCanvas b;
-    b.SourceSize = DecodeImageSize(data, source);
-    b.Factors = BaseFactors(b.SourceSize, mode, o);
-    const QSize size = CanvasSize(b.SourceSize, b.Factors);
-    CheckCanvasSize(source, b.SourceSize, size);
-    // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
-    // shrunk for the preview or a size limit.
-    QImage picture = DecodeImage(data, source, size == b.SourceSize ? QSize() : size);
-    if (picture.size() != size) picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const QColorSpace space = picture.colorSpace();
     if (!picture.hasAlphaChannel()) {
         // A photo: the decoded pixels are the canvas. Transparent parts cannot exist, so
@@ -131,6 +139,21 @@ TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& sourc
     b.Canvas.setColorSpace(space);
     return b;
 }
+
+TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& source, int mode,
+                                    const TCanvasOptions& o) {
+    const QSize sourceSize = DecodeImageSize(data, source);
+    const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
+    const QSize size = CanvasSize(sourceSize, factors);
+    CheckCanvasSize(source, sourceSize, size);
+    // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
+    // shrunk for the preview or a size limit.
+    TBaseCanvas b = CanvasFromPicture(DecodeImage(data, source, size == sourceSize ? QSize() : size), size);
+    b.SourceSize = sourceSize;
+    b.Factors = factors;
+    return b;
+}
+
 } // namespace
 
 TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
@@ -140,6 +163,17 @@ TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source
     } catch (const TImageDecodeError& e) {
         throw TRenderError(e.Message());
     }
+}
+
+TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mode, const TCanvasOptions& o) {
+    const QSize sourceSize = frame.size();
+    const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
+    const QSize size = CanvasSize(sourceSize, factors);
+    CheckCanvasSize(source, sourceSize, size);
+    TBaseCanvas b = CanvasFromPicture(std::move(frame), size);
+    b.SourceSize = sourceSize;
+    b.Factors = factors;
+    return b;
 }
 
 TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o) {
@@ -153,7 +187,8 @@ TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions
 }
 
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
-                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache, QThreadPool* pool) {
+                           const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache,
+                           QThreadPool* pool) {
     TCanvasResult r;
     if (mode == ProcessDisplay && cache) {
         const TBaseCanvas& base = cache->Base(source, o);

@@ -62,6 +62,9 @@ TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions
 // The picture's colour space stays on the canvas, so the encoders can keep its profile.
 TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
                                    const TCanvasOptions& o);
+// The same from a frame already decoded whole (the frames of an animation, the pages of a
+// multi-page file), fitted and laid on white as the first frame is. Throws TRenderError.
+TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mode, const TCanvasOptions& o);
 
 struct TCanvasResult {
     QImage Canvas;

@@ -4,6 +4,75 @@
 #include "output/Pipeline.h"
 #include "render/DrawSurface.h"
 #include "support/ImageDecode.h"
+#include "support/ImageFrames.h"
+
+namespace {
+
+// The canvases of all frames of one output together. The file is held in memory until it
+// is placed, and a TIFF page takes three bytes a pixel: this keeps it within what a later
+// run can read back.
+qint64 FramesPixelLimit() {
+    return 2 * DecodePixelBudget();
+}
+
+// Written in its own kind, an animation or a multi-page file keeps every frame.
+bool KeepsAllFrames(TFramesKind kind, int format) {
+    return (kind == TFramesKind::Gif && format == ofGif) || (kind == TFramesKind::Tiff && format == ofTiff);
+}
+
+// Every frame is stamped with a generator seeded alike, so random placement stays put.
+void Stamp(TBaseCanvas& base, const TRunPlan& plan, int mode, std::uint32_t seed, QThreadPool* pool) {
+    const TMarkScale scale = MarkScale(base.Factors, base.Canvas.size(), mode, plan.Options.Canvas);
+    QPainter p;
+    BeginPainter(p, base.Canvas, "处理图片");
+    TMarkRandom rng(seed);
+    DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng, pool);
+}
+
+[[noreturn]] void FailTooManyPixels(const QString& source, int frames) {
+    throw TRenderError(QStringLiteral("图片“%1”共 %2 帧，各帧合计超过 %3 亿像素的上限，无法保留全部帧。")
+                           .arg(source)
+                           .arg(frames)
+                           .arg(QString::number(double(FramesPixelLimit()) / 1e8, 'g', 4)));
+}
+
+// Frame by frame: each is decoded, stamped and encoded before the next is decoded, so one
+// decoded frame and its canvas are held at a time besides the source's bytes and the file
+// so far.
+void RenderAllFrames(const QByteArray& data, const QString& source, const TRunPlan& plan, int mode,
+                     std::uint32_t seed, QThreadPool* pool, TEncodedImage& out) {
+    try {
+        TImageFrameReader frames(data, source);
+        TFramesEncoder encoder(EncodeOptionsFor(out.Format, plan.Options), frames.Count(),
+                               frames.LoopCount());
+        const QSize first = frames.FirstSize();
+        // GIF frames all come at the picture's size: the whole is known before any decoding.
+        // (A frame beyond the budget on its own is for the reader to report.)
+        if (frames.Kind() == TFramesKind::Gif &&
+            qint64(first.width()) * first.height() <= DecodePixelBudget()) {
+            const QSize canvas = CanvasSize(first, BaseFactors(first, mode, plan.Options.Canvas));
+            if (qint64(canvas.width()) * canvas.height() * frames.Count() > FramesPixelLimit())
+                FailTooManyPixels(source, frames.Count());
+        }
+        qint64 pixels = 0;
+        while (!frames.AtEnd()) {
+            TImageFrame frame = frames.Next();
+            TBaseCanvas base =
+                MakeBaseCanvasFromFrame(std::move(frame.Image), source, mode, plan.Options.Canvas);
+            pixels += qint64(base.Canvas.width()) * base.Canvas.height();
+            if (pixels > FramesPixelLimit()) FailTooManyPixels(source, frames.Count());
+            Stamp(base, plan, mode, seed, pool);
+            if (out.Size.isEmpty()) out.Size = base.Canvas.size();
+            encoder.Add(base.Canvas, frame.DelayMs);
+        }
+        out.Bytes = encoder.Finish();
+        out.Frames = frames.Count();
+    } catch (const TImageDecodeError& e) {
+        throw TRenderError(e.Message());
+    }
+}
+
+} // namespace
 
 TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,
                                 TImageFileStamp* stamp, QThreadPool* pool) {
@@ -11,25 +80,23 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
     out.Format = ChooseOutputFormat(source, o);
-    QByteArray app1;
-    TBaseCanvas base;
-    {
-        QByteArray data;
-        try {
-            data = ReadImageFileBytes(source, stamp);
-        } catch (const TImageDecodeError& e) {
-            throw TRenderError(e.Message());
-        }
-        if (o.SaveExif && out.Format == ofJpeg) app1 = CollectApp1Segments(data);
-        base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);
-    } // the file's bytes go before the drawing starts
-    const TMarkScale scale = MarkScale(base.Factors, base.Canvas.size(), mode, o.Canvas);
-    {
-        QPainter p;
-        BeginPainter(p, base.Canvas, "处理图片");
-        TMarkRandom rng(seed);
-        DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng, pool);
+    QByteArray data;
+    try {
+        data = ReadImageFileBytes(source, stamp);
+    } catch (const TImageDecodeError& e) {
+        throw TRenderError(e.Message());
     }
+    // Counted from the file's structure alone, so that a source written in another format,
+    // which keeps only its first frame, is known to have had more.
+    out.SourceFrames = CountImageFrames(data);
+    if (out.SourceFrames > 1 && KeepsAllFrames(FramesKindOf(data), out.Format)) {
+        RenderAllFrames(data, source, plan, mode, seed, pool, out);
+        return out;
+    }
+    const QByteArray app1 = o.SaveExif && out.Format == ofJpeg ? CollectApp1Segments(data) : QByteArray();
+    TBaseCanvas base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);
+    data = QByteArray(); // the file's bytes go before the drawing starts
+    Stamp(base, plan, mode, seed, pool);
     out.Size = base.Canvas.size();
     out.Bytes = EncodeCanvas(base.Canvas, EncodeOptionsFor(out.Format, o), app1);
     return out;

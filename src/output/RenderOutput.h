@@ -1,6 +1,8 @@
 #pragma once
 // One source image rendered for output: decoded, fitted to the output size, the template
-// drawn, encoded in the run's format.
+// drawn, encoded in the run's format. An animated GIF written as GIF and a multi-page TIFF
+// written as TIFF keep every frame, each stamped alike; written in another format, a
+// source keeps its first frame only, and the result says so.
 #include "output/RunPlan.h"
 #include "support/ImageDecode.h"
 #include <QByteArray>
@@ -13,9 +15,9 @@ class QThreadPool;
 struct TEncodedImage {
     QByteArray Bytes;
     int Format = 0;
-    QSize Size;
+    QSize Size;           // of the first frame (a TIFF's pages may differ)
     int SourceFrames = 1; // frames or pages the source holds
-    int Frames = 1;       // frames or pages written
+    int Frames = 1;       // frames or pages written: SourceFrames, or 1 in another format
 };
 // Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
 // `stamp`, when given, receives the stamp of the file version that was read. Text marks

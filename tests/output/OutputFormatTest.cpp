@@ -308,3 +308,30 @@ TEST(EncodeCanvas, FailuresNameTheFormat) {
     EXPECT_TRUE(message(wide, ofJpeg).contains("JPEG")) << message(wide, ofJpeg).toStdString();
     EXPECT_TRUE(message(wide, ofGif).contains("GIF"));
 }
+
+// The pages of a multi-page TIFF: each as a lone page would be written (lossless, the
+// same compression, the colour profile), the sizes their own.
+TEST(FramesEncoder, TiffPagesAsOnePageIs) {
+    for (const bool lzw : {false, true}) {
+        const TEncodeOptions o{ofTiff, 100, lzw};
+        QImage first = DetailedCanvas();
+        first.setColorSpace(QColorSpace::DisplayP3);
+        const QImage second = TestCanvas(QImage::Format_ARGB32_Premultiplied, 50, 70);
+        TFramesEncoder encoder(o, 2, 0);
+        encoder.Add(first, 0);
+        encoder.Add(second, 0);
+        const QByteArray data = encoder.Finish();
+        EXPECT_EQ(TiffShortTag(data, 259), TiffShortTag(EncodeCanvas(first, o), 259)) << "lzw " << lzw;
+        QBuffer buffer;
+        buffer.setData(data);
+        buffer.open(QIODevice::ReadOnly);
+        QImageReader reader(&buffer, "tiff");
+        ASSERT_EQ(reader.imageCount(), 2);
+        const QImage page1 = reader.read();
+        EXPECT_EQ(page1.colorSpace(), QColorSpace(QColorSpace::DisplayP3));
+        EXPECT_EQ(page1.convertToFormat(QImage::Format_RGB32), first.convertToFormat(QImage::Format_RGB32));
+        ASSERT_TRUE(reader.jumpToNextImage());
+        EXPECT_EQ(reader.read().convertToFormat(QImage::Format_RGB32),
+                  second.convertToFormat(QImage::Format_RGB32));
+    }
+}
