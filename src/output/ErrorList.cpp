@@ -1,10 +1,10 @@
 #include "output/ErrorList.h"
 #include "support/SaveFile.h"
+#include "support/SysErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,7 +16,7 @@ namespace {
 bool AppendWhole(const QString& fileName, const QByteArray& bytes, QString& err) {
     const int fd = ::open(QFile::encodeName(fileName).constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
     if (fd < 0) {
-        err = QString::fromLocal8Bit(std::strerror(errno));
+        err = SysErrorText(errno);
         return false;
     }
     struct stat st {};
@@ -35,7 +35,7 @@ bool AppendWhole(const QString& fileName, const QByteArray& bytes, QString& err)
     if (code == 0 && ::fsync(fd) != 0) code = errno;
     if (code != 0 && before >= 0 && ::ftruncate(fd, before) == 0) ::fsync(fd);
     ::close(fd);
-    if (code != 0) err = QString::fromLocal8Bit(std::strerror(code));
+    if (code != 0) err = SysErrorText(code);
     return code == 0;
 }
 
@@ -74,6 +74,7 @@ bool TErrorList::Add(const QString& fullName, const QString& message, QString& e
     // batch where every image fails does not rewrite the whole list each time.
     if (FWritten == 0) {
         QDir().mkpath(QFileInfo(FFileName).absolutePath());
+        RemoveStaleTempFilesOnce(QFileInfo(FFileName).absolutePath());
         if (!WriteFileAtomic(FFileName, Encode(FLines), err)) return false;
     } else {
         const QByteArray more = Encode(FLines.mid(FWritten)).mid(2); // no second byte-order mark

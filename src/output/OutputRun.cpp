@@ -173,7 +173,8 @@ class TRunner {
         if (FPlan.Kind == TRunKind::Viewer) {
             const QString target = FPlan.WorkDir + BuildOutputName(source, w.Image.Format, o, o.RStart);
             QString err;
-            if (!QDir().mkpath(FPlan.WorkDir) || !WriteFileAtomic(target, w.Image.Bytes, err)) {
+            if (QDir().mkpath(FPlan.WorkDir)) RemoveStaleTempFilesOnce(FPlan.WorkDir);
+            if (!QFileInfo(FPlan.WorkDir).isDir() || !WriteFileAtomic(target, w.Image.Bytes, err)) {
                 Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
                 return true;
             }
@@ -209,6 +210,8 @@ class TRunner {
             Fail(source, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
             return true;
         }
+        // What a killed run left of its temporaries in this folder goes before we add ours.
+        RemoveStaleTempFilesOnce(folder);
         // Only a regular file is ever replaced: a link would send the bytes wherever it
         // points, and a FIFO, a device or a folder is not a picture to overwrite.
         if (const QFileInfo t(target); t.isSymLink() || (t.exists() && !t.isFile())) {

@@ -2,6 +2,7 @@
 #include "settings/IniFile.h"
 #include "settings/OptionTable.h"
 #include "support/AppPaths.h"
+#include "support/SaveFile.h"
 
 bool SaveNextSerial(int next, QString& err) {
     err.clear();
@@ -10,6 +11,7 @@ bool SaveNextSerial(int next, QString& err) {
     // Only this one key is written: the rest of the file stays as it is, whatever the
     // window or another group holds in memory.
     const QString file = GetSettingsFile(true);
+    RemoveStaleTempFilesOnce(GetSettingsDir(false)); // what a killed run left there
     TIniFile ini;
     if (!ini.Load(file, err)) return false;
     const QString value = QString::number(NormalizeOptionInt(*row, next));

@@ -1,9 +1,9 @@
 #include "support/RunLock.h"
+#include "support/SysErrorText.h"
 #include <QDir>
 #include <QFile>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <thread>
@@ -39,8 +39,7 @@ bool TRunLock::TryLock(const QString& folder, bool& busy, QString& err) {
                           O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     if (fd < 0) {
         err = QStringLiteral("无法打开程序文件夹的锁文件“%1”：%2")
-                  .arg(QDir::toNativeSeparators(LockFileName(folder)),
-                       QString::fromLocal8Bit(std::strerror(errno)));
+                  .arg(QDir::toNativeSeparators(LockFileName(folder)), SysErrorText(errno));
         return false;
     }
     int r;
@@ -51,9 +50,7 @@ bool TRunLock::TryLock(const QString& folder, bool& busy, QString& err) {
         const int code = errno;
         ::close(fd);
         busy = code == EWOULDBLOCK;
-        err = busy
-                  ? BusyMessage(folder)
-                  : QStringLiteral("无法锁定程序文件夹：%1").arg(QString::fromLocal8Bit(std::strerror(code)));
+        err = busy ? BusyMessage(folder) : QStringLiteral("无法锁定程序文件夹：%1").arg(SysErrorText(code));
         return false;
     }
     FFd = fd;

@@ -4,6 +4,7 @@
 #include "output/OutputRun.h"
 #include "output/ErrorList.h"
 #include "output/OutputFormat.h"
+#include "output/TiffWriter.h"
 #include "support/FileIdentity.h"
 #include <QDir>
 #include <QDirIterator>
@@ -494,4 +495,43 @@ TEST(ErrorListLine, NamesWithLineBreaksAndBarsStayOneEntry) {
         EXPECT_FALSE(line.contains(u'\n') || line.contains(u'\r'));
         EXPECT_EQ(line.left(line.lastIndexOf(u'|')).replace("\\n", "\n").replace("\\r", "\r"), c.Name);
     }
+}
+
+// A two-page TIFF stamped in place: in its own format both pages come back in its place;
+// written as JPEG, the one-page output never takes the source's place, and the run says why.
+TEST_F(OutputRunTest, AOnePageOutputNeverReplacesAMultiPageSource) {
+    TTiffPages pages(true, 2);
+    for (const QRgb c : {qRgb(200, 40, 40), qRgb(40, 180, 60)}) {
+        QImage page(80, 60, QImage::Format_RGB32);
+        page.fill(c);
+        pages.AddPage(page);
+    }
+    const QByteArray tiff = pages.Finish();
+    WriteBytes(src + "a.tif", tiff);
+    List({"a.tif"}, src);
+    TRunResult r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_TRUE(r.Notes.isEmpty());
+    EXPECT_EQ(Tree(src), QStringList{"a.tif"});
+    EXPECT_EQ(QImageReader(src + "a.tif").imageCount(), 2);
+
+    WriteBytes(src + "b.tif", tiff);
+    List({"b.tif"}, src);
+    plan.Options.UDSelFormat = false;
+    plan.Options.UDFormat = 0; // JPEG
+    r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Tree(src), (QStringList{"a.tif", "b.jpg", "b.tif"}));
+    EXPECT_EQ(ReadBytes(src + "b.tif"), tiff);
+    ASSERT_EQ(r.Notes.size(), 1);
+    EXPECT_TRUE(r.Notes[0].contains("b.tif")) << r.Notes[0].toStdString();
+
+    // The same name in place (a custom extension): the output takes a numbered name.
+    plan.Options.UDSuffix = 2;
+    plan.Options.UserSuffix = "tif";
+    List({"b.tif"}, src);
+    r = Run();
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(ReadBytes(src + "b.tif"), tiff);
+    EXPECT_TRUE(QFile::exists(src + "b(1).tif"));
 }
