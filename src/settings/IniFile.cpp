@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
+#include <optional>
 
 namespace {
 
@@ -44,6 +45,24 @@ QString DecodeValue(QStringView value) {
         (value.front() == u'"' || value.front() == u'\''))
         value = value.mid(1, value.size() - 2);
     return value.toString();
+}
+
+// Calls each(line) for every line of text, line end removed (LF or CRLF); true when the
+// first line end is CRLF.
+template <class TView, class TChar, class TEach> bool SplitLines(TView rest, TChar lf, TChar cr, TEach each) {
+    bool crlf = false, firstEnd = true;
+    while (!rest.isEmpty()) {
+        const qsizetype end = rest.indexOf(lf);
+        TView line = end < 0 ? rest : rest.first(end);
+        rest = end < 0 ? TView() : rest.sliced(end + 1);
+        if (line.endsWith(cr)) {
+            line.chop(1);
+            if (firstEnd && end >= 0) crlf = true;
+        }
+        if (end >= 0) firstEnd = false;
+        each(line);
+    }
+    return crlf;
 }
 
 } // namespace
@@ -88,21 +107,24 @@ void TIniFile::Renumber() {
 
 void TIniFile::SetContent(const QByteArray& bytes) {
     FLines.clear();
-    QByteArrayView rest(bytes);
-    FBom = rest.startsWith("\xEF\xBB\xBF");
-    if (FBom) rest = rest.sliced(3);
-    FCrLf = false;
-    bool firstEnd = true;
-    while (!rest.isEmpty()) {
-        qsizetype end = rest.indexOf('\n');
-        QByteArrayView line = end < 0 ? rest : rest.first(end);
-        rest = end < 0 ? QByteArrayView() : rest.sliced(end + 1);
-        if (line.endsWith('\r')) {
-            line.chop(1);
-            if (firstEnd && end >= 0) FCrLf = true;
-        }
-        if (end >= 0) firstEnd = false;
-        FLines.push_back(ParseLine(line));
+    FBom = FCrLf = false;
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes);
+    if (marked && *marked != QStringConverter::Utf8) {
+        // UTF-16 or UTF-32: the lines cannot keep their bytes (a line of ours in UTF-8 among
+        // them would break the file), so every line is taken as text and the file goes back
+        // as UTF-8, the program's own form. Nothing is lost by that: UTF-8 holds every
+        // character UTF-16 and UTF-32 can, and the reader tries UTF-8 first on every line,
+        // so the file reads back the same.
+        QStringDecoder decode(*marked); // drops the mark
+        const QString text = decode(bytes);
+        FCrLf = SplitLines(QStringView(text), u'\n', u'\r',
+                           [this](QStringView line) { FLines.push_back(ParseLine(line.toString())); });
+    } else {
+        QByteArrayView rest(bytes);
+        FBom = marked.has_value();
+        if (FBom) rest = rest.sliced(3);
+        FCrLf =
+            SplitLines(rest, '\n', '\r', [this](QByteArrayView line) { FLines.push_back(ParseLine(line)); });
     }
     Renumber();
 }
@@ -121,7 +143,7 @@ QByteArray TIniFile::Content() const {
 bool TIniFile::Load(const QString& fileName, QString& err) {
     err.clear();
     FLines.clear();
-    FBom = FCrLf = false;
+    FBom = FCrLf = FFileFound = false;
     const QFileInfo info(fileName);
     if (!info.exists()) return true;
     if (info.isDir()) {
@@ -139,6 +161,7 @@ bool TIniFile::Load(const QString& fileName, QString& err) {
         return false;
     }
     SetContent(bytes);
+    FFileFound = true;
     return true;
 }
 

@@ -2,8 +2,8 @@
 // A small reader and writer of Windows-style initialization files: [sections] and
 // key=value lines. Section and key names compare case-insensitively, as the Windows
 // functions do. Everything the program does not touch (comments, blank lines, unknown
-// keys and sections, their order) is written back byte for byte as it was read, in
-// whatever encoding it had.
+// keys and sections, their order) is written back byte for byte as it was read; a file
+// in UTF-16 or UTF-32 (told by its byte-order mark) is written back as UTF-8.
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -15,15 +15,20 @@ class TIniFile {
     // Reads fileName. A missing file gives an empty file and succeeds; nothing is ever
     // created by reading. A file that exists but cannot be read fails with err.
     bool Load(const QString& fileName, QString& err);
+    // Whether the last Load found a file (an empty one included).
+    bool FileFound() const { return FFileFound; }
     // Writes through a temporary file and a rename, making the folder (with parents) first.
     bool Save(const QString& fileName, QString& err) const;
 
     // Parses file content: UTF-8 with or without a byte-order mark, LF or CRLF. Lines
     // that are not UTF-8 (files written in a Windows code page) are taken as GB18030
-    // when that codec is available, else as Latin-1, so nothing read ever fails.
+    // when that codec is available, else as Latin-1, so nothing read ever fails. A
+    // byte-order mark of UTF-16 or UTF-32 (either byte order) decodes the whole file
+    // in that encoding instead.
     void SetContent(const QByteArray& bytes);
     // The file as it would be saved: lines that were not written keep their bytes; lines
-    // that were are UTF-8. The mark and line ends are the ones it was read with.
+    // that were are UTF-8. The line ends are the ones it was read with, and so is a UTF-8
+    // mark; a file read as UTF-16 or UTF-32 comes out as UTF-8 without a mark.
     QByteArray Content() const;
 
     bool SectionExists(QStringView section) const;
@@ -59,4 +64,5 @@ class TIniFile {
     std::vector<TLine> FLines;
     bool FBom = false;
     bool FCrLf = false;
+    bool FFileFound = false;
 };

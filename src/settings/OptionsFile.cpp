@@ -2,8 +2,12 @@
 
 #include "settings/IniFile.h"
 #include "support/AppPaths.h"
+#include "support/FileOps.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -83,7 +87,51 @@ void ResetOption(const TOptionDef& row, TOptions& o, const TOptions& defaults) {
     }
 }
 
+// Reads the settings file for a load or a save, refusing one that exists but yields none
+// of our keys. Read as the defaults, such a file would silently turn the user's choices
+// (where the outputs go, whether sources are backed up) into the defaults; written over,
+// whatever it held would be gone. Empty counts too: a full disk used to leave the file so.
+bool ReadSettingsFile(TIniFile& ini, const QString& file, QString& err) {
+    if (!ini.Load(file, err)) return false;
+    if (!ini.FileFound()) return true; // first start
+    for (const TOptionDef& row : OptionTable())
+        if (ini.ValueExists(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key))) return true;
+    const QString why =
+        QFileInfo(file).size() == 0 ? QStringLiteral("文件是空的") : QStringLiteral("其中没有可识别的设置项");
+    err = QStringLiteral("设置文件“%1”无法读取（%2）。").arg(QDir::toNativeSeparators(file), why);
+    return false;
+}
+
 } // namespace
+
+bool CheckOptionsFile(const QString& file, QString& message) {
+    message.clear();
+    TIniFile ini;
+    return ReadSettingsFile(ini, file, message);
+}
+
+bool CheckOptionsFile(QString& message) {
+    return CheckOptionsFile(GetSettingsFile(false), message);
+}
+
+QString OptionsBackupName(const QString& file) {
+    const QString base = file + QStringLiteral(".bak-") +
+                         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo(name).exists() || QFileInfo(name).isSymLink(); ++n)
+        name = base + u'-' + QString::number(n);
+    return name;
+}
+
+bool SetAsideOptionsFile(const QString& file, const QString& backupFile, QString& err) {
+    err.clear();
+    int code = 0;
+    if (MoveFileNoReplace(file, backupFile, code)) return true;
+    err = QStringLiteral("无法把设置文件“%1”备份为“%2”：%3")
+              .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(backupFile),
+                   QString::fromLocal8Bit(std::strerror(code)));
+    return false;
+}
 
 TOptions DefaultOptions() {
     TOptions o;
@@ -97,7 +145,7 @@ TOptions DefaultOptions() {
 bool LoadOptionGroup(TOptions& o, TOptionGroup g, const QString& file, QString& err) {
     err.clear();
     TIniFile ini;
-    if (!ini.Load(file, err)) return false;
+    if (!ReadSettingsFile(ini, file, err)) return false;
     TOptions result = o;
     const TOptions defaults = DefaultOptions();
     for (const TOptionDef& row : OptionTable()) {
@@ -121,7 +169,7 @@ bool SaveOptionGroup(const TOptions& o, TOptionGroup g, const QString& file, QSt
     if (!any) return true; // nothing of this group is ours to write
 
     TIniFile ini;
-    if (!ini.Load(file, err)) return false;
+    if (!ReadSettingsFile(ini, file, err)) return false;
     for (const TOptionDef& row : OptionTable())
         if (SectionIn(row.Section, g, true)) WriteOption(ini, row, o);
     return ini.Save(file, err);

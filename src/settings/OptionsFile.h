@@ -21,15 +21,32 @@ enum class TOptionGroup { Startup, Main, AddFolder, Proxy };
 // OrginDir and ModifyDir = GetAppDir(), BakDir = GetAppDir() + "图片备份".
 TOptions DefaultOptions();
 
+// Whether the settings file can be used. A missing file can (first start: defaults). One
+// that exists but cannot be read, is empty, or holds none of the option table's keys
+// (garbage, a binary file, an encoding we cannot tell) cannot: message then names the
+// file and why. Loading and saving refuse such a file too, so nothing takes it for the
+// defaults or writes over it; command-line runs call this first and stop on it.
+bool CheckOptionsFile(const QString& file, QString& message);
+bool CheckOptionsFile(QString& message); // GetSettingsFile(false)
+
+// A free name to set the settings file aside under, next to it:
+// "<file>.bak-yyyyMMdd-HHmmss", with "-2", "-3"... added when that is taken.
+QString OptionsBackupName(const QString& file);
+// Moves the settings file to backupFile so that the next start begins from the defaults.
+// Never replaces a file of that name and never loses the original: a rename that refuses
+// an existing target, or, across file systems, a complete copy before the original goes.
+bool SetAsideOptionsFile(const QString& file, const QString& backupFile, QString& err);
+
 // Resets the group's fields to their defaults, then reads the group's keys. A missing
 // file or key, or a value of the wrong kind, reads as the default; integers are brought
-// into their range. Fails (leaving o untouched) when the file exists but cannot be read.
+// into their range. Fails (leaving o untouched) when the file exists but cannot be used
+// (see CheckOptionsFile).
 bool LoadOptionGroup(TOptions& o, TOptionGroup g, const QString& file, QString& err);
 bool LoadOptionGroup(TOptions& o, TOptionGroup g, QString& err); // GetSettingsFile(false)
 
 // Writes the group's keys (booleans 1/0, integers in decimal, texts as they are) into
 // the file, keeping the rest of it. Fails without writing when the existing file cannot
-// be read, so a file that was not understood is never replaced.
+// be used (see CheckOptionsFile), so a file that was not understood is never replaced.
 bool SaveOptionGroup(const TOptions& o, TOptionGroup g, const QString& file, QString& err);
 bool SaveOptionGroup(const TOptions& o, TOptionGroup g, QString& err); // GetSettingsFile(true)
 

@@ -4,12 +4,14 @@
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "support/AppPaths.h"
 #include "support/DesktopShortcut.h"
 #include "support/ProgramResources.h"
 #include "support/TextUtil.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QRandomGenerator>
@@ -60,6 +62,27 @@ void ReportCreateError(TUiServices& ui, const QString& msg) {
 
 } // namespace
 
+bool CheckSettingsAtStart(TUiServices& ui) {
+    const QString caption = QStringLiteral("Quillmark");
+    const QString file = GetSettingsFile(false);
+    QString message;
+    if (CheckOptionsFile(file, message)) return true;
+    const QString backup = OptionsBackupName(file);
+    const QString text = message + kCrLf + kCrLf + QStringLiteral("选择“是”：先把它改名备份为“") +
+                         QFileInfo(backup).fileName() +
+                         QStringLiteral("”（在同一文件夹中），再以默认设置启动；") + kCrLf +
+                         QStringLiteral("选择“否”：退出程序，不改动该文件。");
+    if (ui.Message(nullptr, caption, text, TMsgIcon::Warning, TMsgButtons::YesNo) != TMsgResult::Yes)
+        return false;
+    QString err;
+    if (!SetAsideOptionsFile(file, backup, err)) {
+        ui.Message(nullptr, caption, err + kCrLf + QStringLiteral("程序将退出，设置文件没有改动。"),
+                   TMsgIcon::Error);
+        return false;
+    }
+    return true;
+}
+
 bool InstallQtTranslations(QCoreApplication& app) {
     const QString dir = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     // qt_zh_CN pulls in qtbase_zh_CN and the other modules' files; qtbase alone will do
@@ -98,6 +121,7 @@ std::unique_ptr<TMainFrm> StartMainWindow(TUiServices& ui, TDm& dm, TOptions& op
 }
 
 int RunGui(QApplication& app, TUiServices& ui) {
+    if (!CheckSettingsAtStart(ui)) return 1;
     TOptions options = DefaultOptions();
     QString err;
     if (!LoadOptionGroup(options, TOptionGroup::Startup, err)) {

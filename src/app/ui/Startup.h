@@ -18,6 +18,12 @@ bool InstallQtTranslations(QCoreApplication& app);
 // The window's font: "宋体" at 15 pixels (a Song-style stand-in where it is missing).
 void ApplyProgramFont(QApplication& app);
 
+// Before anything reads or writes the options: a settings file that exists but cannot be
+// used (see CheckOptionsFile) is named in a box that offers to start from the defaults.
+// Yes moves the file aside to a backup next to it first; No leaves it untouched. False
+// when the program must quit: declined, or the backup failed (the user has been told).
+bool CheckSettingsAtStart(TUiServices& ui);
+
 // Writes the desktop launcher when the start-up copy of the choice (in `startup`) and
 // the user's choice in the main group are both on. A failure only leaves a line on stderr.
 void WriteDesktopShortcutAtStart(const TOptions& startup);
