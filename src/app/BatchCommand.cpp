@@ -245,6 +245,12 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         return kFailed;
     }
 
+    // A settings file that says nothing we know is refused: read as defaults, it would
+    // stamp in place what was meant for another folder.
+    if (!CheckOptionsFile(message)) {
+        err << message << '\n';
+        return kRefused;
+    }
     TOptions options = DefaultOptions();
     if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
         err << message << '\n';

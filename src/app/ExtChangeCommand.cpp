@@ -39,7 +39,7 @@ int RunExtChangeCommand(const QStringList& args, QTextStream& out, QTextStream& 
 
     QString message;
     TOptions options = DefaultOptions();
-    if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
+    if (!CheckOptionsFile(message) || !LoadOptionGroup(options, TOptionGroup::Main, message)) {
         err << message << '\n';
         return kRefused;
     }

@@ -130,6 +130,11 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return kFailed;
     }
 
+    // A settings file that says nothing we know is refused, not read as defaults.
+    if (!CheckOptionsFile(message)) {
+        err << message << '\n';
+        return kUsage;
+    }
     TOptions options = DefaultOptions();
     if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
         err << message << '\n';

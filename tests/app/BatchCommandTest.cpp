@@ -190,6 +190,26 @@ TEST_F(BatchCommandTest, WhatCannotBeListedIsAFailureNotASilence) {
     EXPECT_TRUE(text.contains(QStringLiteral("UTF-8"))) << text.toStdString();
 }
 
+// Options configured for another folder must never turn into "in place" because the
+// settings file could not be understood: nothing is stamped and the file is named.
+TEST_F(BatchCommandTest, AnUnreadableSettingsFileRefusesTheRun) {
+    Photo("a.jpg", 1);
+    QDir().mkpath(FHome.file("settings"));
+    QFile ini(FHome.file("settings/settings_wm.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(QByteArray("\x00\x13garbage\xFF\xFE\x01 no keys here\n", 31));
+    ini.close();
+    QFile photo(photos + "a.jpg");
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    const QByteArray before = photo.readAll();
+    photo.close();
+    EXPECT_EQ(Run(true, {photos}), 2);
+    EXPECT_TRUE(FErr.contains("settings_wm.ini")) << FErr.toStdString();
+    EXPECT_EQ(Files(photos), QStringList{"a.jpg"});
+    ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
+    EXPECT_EQ(photo.readAll(), before);
+}
+
 TEST_F(BatchCommandTest, UsageErrors) {
     SaveOptions();
     EXPECT_EQ(Run(true, {}), 2);
