@@ -480,7 +480,6 @@ QSize ReadImageFileSize(const QString& path) {
 }
 
 QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& scaledTo) {
-    CheckCancel(name);
     const QSize declared = HeadSize(data, name, false);
     const QSize want = scaledTo.isValid() && !scaledTo.isEmpty() ? scaledTo : QSize();
     QImage image;
