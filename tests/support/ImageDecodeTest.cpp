@@ -709,8 +709,10 @@ TEST(ImageDecodeStop, AStopDuringDecodingEndsItAndScopesNest) {
     std::atomic_int decodes{0};
     std::thread worker([&] {
         TDecodeCancelScope scope(&stop);
+        // Bounded, so that a decoder that never stops fails the test instead of hanging it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         reason = Reason([&] {
-            for (;;) {
+            while (std::chrono::steady_clock::now() < end) {
                 DecodeImage(jpeg, QStringLiteral("p.jpg"));
                 ++decodes;
             }
