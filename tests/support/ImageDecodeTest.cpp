@@ -707,6 +707,7 @@ TEST(ImageDecodeStop, AStopDuringDecodingEndsItAndScopesNest) {
     const QByteArray jpeg = hostile::Jpeg(Noise(1200, 900), true);
     QString reason;
     std::atomic_int decodes{0};
+    std::atomic_bool finished{false};
     std::thread worker([&] {
         TDecodeCancelScope scope(&stop);
         // Bounded, so that a decoder that never stops fails the test instead of hanging it.
@@ -717,8 +718,9 @@ TEST(ImageDecodeStop, AStopDuringDecodingEndsItAndScopesNest) {
                 ++decodes;
             }
         });
+        finished = true;
     });
-    while (decodes == 0)
+    while (decodes == 0 && !finished)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     stop = true;
     worker.join();
