@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <algorithm>
 #include <functional>
 
 enum class TCodecStatus {
@@ -28,9 +29,16 @@ inline qint64 DecodeMemoryLimit(qint64 budget) {
 }
 
 // More scans than any encoder writes (ten or so; a script coding every coefficient on its
-// own with successive approximation stays far below); every scan is a pass over the
-// whole picture.
+// own with successive approximation stays far below). Every scan is a pass over the whole
+// picture, so a large picture gets fewer: about a thousand million pixels in all, never
+// fewer than 64 scans. A file repeating one scan thousands of times is refused early.
 constexpr int kMaxJpegScans = 300;
+constexpr int kMinJpegScanLimit = 64;
+constexpr qint64 kJpegScanPixels = 1'000'000'000;
+inline int JpegScanLimit(qint64 pixels) {
+    return int(
+        std::clamp<qint64>(kJpegScanPixels / std::max<qint64>(pixels, 1), kMinJpegScanLimit, kMaxJpegScans));
+}
 
 // Whether the running thread's decode should stop (see TDecodeCancelScope).
 bool DecodeCancelRequested();

@@ -4,6 +4,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <algorithm>
 #include <cerrno>
@@ -355,7 +356,8 @@ void Check(TCodecStatus status, const QString& name, const QSize& declared) {
     case TCodecStatus::TooMuchMemory:
         Fail(name, TooMuchMemoryReason(declared));
     case TCodecStatus::TooManyScans:
-        Fail(name, QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 %1 次）").arg(kMaxJpegScans));
+        Fail(name,
+             QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 %1 次）").arg(JpegScanLimit(Pixels(declared))));
     case TCodecStatus::Cancelled:
         Fail(name, CancelledImageReason());
     case TCodecStatus::Damaged:
@@ -386,9 +388,37 @@ QImage FitTo(QImage image, const QSize& to, const QString& name) {
     return image;
 }
 
+// Qt's BMP reader shows a file cut short as a whole picture, the missing rows made up.
+// Uncompressed rows have a known length, the last one perhaps without its padding.
+bool BmpCutShort(const QByteArray& d) {
+    if (d.size() < 30) return false; // too short for Qt's reader anyway
+    const auto* p = reinterpret_cast<const uchar*>(d.constData());
+    const qint64 offset = qFromLittleEndian<quint32>(p + 10);
+    const quint32 header = qFromLittleEndian<quint32>(p + 14);
+    qint64 w = 0, h = 0, bpp = 0, compression = 0;
+    if (header == 12) {
+        w = qFromLittleEndian<quint16>(p + 18);
+        h = qFromLittleEndian<quint16>(p + 20);
+        bpp = qFromLittleEndian<quint16>(p + 24);
+    } else if (header >= 40 && d.size() >= 34) {
+        w = qFromLittleEndian<qint32>(p + 18);
+        h = std::abs(qint64(qFromLittleEndian<qint32>(p + 22)));
+        bpp = qFromLittleEndian<quint16>(p + 28);
+        compression = qFromLittleEndian<quint32>(p + 30);
+    } else {
+        return false;
+    }
+    // BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS; the run-length kinds end where they say.
+    if ((compression != 0 && compression != 3 && compression != 6) || w <= 0 || h <= 0 || bpp <= 0)
+        return false;
+    const qint64 stride = (w * bpp + 31) / 32 * 4;
+    return d.size() < offset + stride * (h - 1) + (w * bpp + 7) / 8;
+}
+
 // A picture left to Qt's plugins: they cannot be stopped halfway, so the budget keeps
 // them short, and the format they will fill is checked against the memory of a decode.
 QImage DecodeWithQt(const QByteArray& data, TKind kind, const QString& name, const QSize& declared) {
+    if (kind == TKind::Bmp && BmpCutShort(data)) Fail(name, DamagedImageReason());
     TQtReader qt(data, kind);
     const int depth = std::max<int>(32, QImage::toPixelFormat(qt.Reader.imageFormat()).bitsPerPixel());
     if (Pixels(declared) * depth / 8 > DecodeMemoryLimit(kPixelBudget))

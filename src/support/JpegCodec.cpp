@@ -137,7 +137,8 @@ void OutputMessage(j_common_ptr) {}
 // repeating one scan thousands of times would otherwise keep a worker busy for minutes.
 void Progress(j_common_ptr c) {
     const auto* d = reinterpret_cast<j_decompress_ptr>(c);
-    if (d->input_scan_number > kMaxJpegScans) Stop(c, TCodecStatus::TooManyScans);
+    if (d->input_scan_number > JpegScanLimit(qint64(d->image_width) * d->image_height))
+        Stop(c, TCodecStatus::TooManyScans);
     if (DecodeCancelRequested()) Stop(c, TCodecStatus::Cancelled);
 }
 

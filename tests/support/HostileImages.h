@@ -9,7 +9,9 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <jpeglib.h>
 #include <unistd.h>
 #include <vector>
@@ -81,9 +83,11 @@ inline QByteArray BlackTrns16() {
     return PngChunk("tRNS", QByteArray(6, '\0'));
 }
 
-// A JPEG of `image` (RGB32) through libjpeg, colour components at full resolution.
-inline QByteArray Jpeg(const QImage& image, bool progressive, int quality = 90) {
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+// A JPEG of w by h through libjpeg, colour components at full resolution; `row` fills
+// the RGB bytes of row y. Rows are made one at a time, so a flat picture of the whole
+// budget costs no picture in memory (a progressive one costs the encoder's coefficients).
+inline QByteArray Jpeg(int w, int h, const std::function<void(int y, uchar* rgb)>& row, bool progressive,
+                       int quality = 90) {
     jpeg_compress_struct c{};
     jpeg_error_mgr err{};
     c.err = jpeg_std_error(&err);
@@ -91,8 +95,8 @@ inline QByteArray Jpeg(const QImage& image, bool progressive, int quality = 90) 
     unsigned char* out = nullptr;
     unsigned long size = 0;
     jpeg_mem_dest(&c, &out, &size);
-    c.image_width = JDIMENSION(rgb.width());
-    c.image_height = JDIMENSION(rgb.height());
+    c.image_width = JDIMENSION(w);
+    c.image_height = JDIMENSION(h);
     c.input_components = 3;
     c.in_color_space = JCS_RGB;
     jpeg_set_defaults(&c);
@@ -101,15 +105,30 @@ inline QByteArray Jpeg(const QImage& image, bool progressive, int quality = 90) 
         c.comp_info[i].h_samp_factor = c.comp_info[i].v_samp_factor = 1;
     if (progressive) jpeg_simple_progression(&c);
     jpeg_start_compress(&c, TRUE);
+    std::vector<uchar> buffer(std::size_t(w) * 3);
     while (c.next_scanline < c.image_height) {
-        auto* row = const_cast<JSAMPROW>(rgb.constScanLine(int(c.next_scanline)));
-        jpeg_write_scanlines(&c, &row, 1);
+        row(int(c.next_scanline), buffer.data());
+        JSAMPROW r = buffer.data();
+        jpeg_write_scanlines(&c, &r, 1);
     }
     jpeg_finish_compress(&c);
     jpeg_destroy_compress(&c);
-    const QByteArray jpeg(reinterpret_cast<const char*>(out), int(size));
+    const QByteArray jpeg(reinterpret_cast<const char*>(out), qsizetype(size));
     std::free(out);
     return jpeg;
+}
+
+inline QByteArray Jpeg(const QImage& image, bool progressive, int quality = 90) {
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    return Jpeg(
+        rgb.width(), rgb.height(),
+        [&](int y, uchar* out) { std::memcpy(out, rgb.constScanLine(y), std::size_t(rgb.width()) * 3); },
+        progressive, quality);
+}
+
+inline QByteArray FlatJpeg(int w, int h, bool progressive) {
+    return Jpeg(
+        w, h, [&](int, uchar* out) { std::memset(out, 0x80, std::size_t(w) * 3); }, progressive);
 }
 
 // Where each scan (SOS marker up to the next marker that is not a restart) starts and ends.

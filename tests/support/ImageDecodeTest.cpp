@@ -252,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDamageCase{"WholePng", [] { return NoisePng(); }, true},
         TDamageCase{"PngCutInTheData", [] { return NoisePng().left(NoisePng().size() / 2); }, false},
         TDamageCase{"PngWithoutEnd", [] { return NoisePng().chopped(12); }, false},
-        TDamageCase{"SixteenBitPngCut", [] { return Rgb16WithTrns().chopped(20); }, false}),
+        TDamageCase{"SixteenBitPngCut", [] { return Rgb16WithTrns().chopped(20); }, false},
+        TDamageCase{"WholeBmp", [] { return Encode(Noise(30, 20), "bmp"); }, true},
+        // Qt's reader makes up the missing rows of a BMP.
+        TDamageCase{"BmpCutInTheRows", [] { return Encode(Noise(30, 20), "bmp").chopped(200); }, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ImageDecode, UnknownOrEmptyDataSaysSo) {
@@ -660,6 +663,13 @@ INSTANTIATE_TEST_SUITE_P(
             "ProgressiveJpegRepeatingAScan20000Times",
             [](const QString& p) { return WriteBytes(p, hostile::RepeatScan(SmallJpeg(true), 0, 20000)); },
             [] { return QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 300 次）"); }},
+        // Every scan is a pass over the picture: a larger one is allowed fewer.
+        THostileCase{"LargerProgressiveJpegRepeatingAScan240Times",
+                     [](const QString& p) {
+                         return WriteBytes(p,
+                                           hostile::RepeatScan(hostile::FlatJpeg(2048, 2048, true), 1, 240));
+                     },
+                     [] { return QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 238 次）"); }},
         // Its coefficients (6 bytes a pixel) and the picture do not fit a decode's memory.
         THostileCase{"ProgressiveJpegDeclaring8000Square",
                      [](const QString& p) {
