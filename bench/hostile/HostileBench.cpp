@@ -91,10 +91,15 @@ std::vector<TCase> Cases() {
          [](const QString& p) { return WriteSparseFile(p, ZeroPng(640, 480, 8, 2), qint64(1900) << 20); }},
         {"jpeg_progressive_scan_x20000_2000x1500",
          [=](const QString& p) { return WriteBytes(p, progressive(2000, 1500, 20000)); }},
-        {"jpeg_progressive_scan_x280_7000x7000",
-         [=](const QString& p) { return WriteBytes(p, progressive(7000, 7000, 280)); }},
-        {"jpeg_progressive_scan_x280_stop_300ms",
-         [=](const QString& p) { return WriteBytes(p, progressive(7000, 7000, 280)); }, 300},
+        // The largest progressive picture whose coefficients fit a decode, with the most
+        // scans it is allowed (32, ten of its own), the most costly one repeated: the DC
+        // scan of all three components.
+        {"jpeg_progressive_dc_scan_x22_7000x7000",
+         [](const QString& p) { return WriteBytes(p, RepeatScan(FlatJpeg(7000, 7000, true), 0, 22)); }},
+        {"jpeg_progressive_dc_scan_x22_stop_300ms",
+         [](const QString& p) { return WriteBytes(p, RepeatScan(FlatJpeg(7000, 7000, true), 0, 22)); }, 300},
+        {"jpeg_progressive_dc_scan_x23_7000x7000",
+         [](const QString& p) { return WriteBytes(p, RepeatScan(FlatJpeg(7000, 7000, true), 0, 23)); }},
         {"jpeg_progressive_declares_8000x8000",
          [](const QString& p) { return WriteBytes(p, WithFrameSize(FlatJpeg(16, 16, true), 8000, 8000)); }},
         {"jpeg_baseline_budget_12000x10000",

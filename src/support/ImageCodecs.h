@@ -31,9 +31,10 @@ inline qint64 DecodeMemoryLimit(qint64 budget) {
 // More scans than any encoder writes (ten or so; a script coding every coefficient on its
 // own with successive approximation stays far below). Every scan is a pass over the whole
 // picture, so a large picture gets fewer: about a thousand million pixels in all, never
-// fewer than 64 scans. A file repeating one scan thousands of times is refused early.
+// fewer than 32 scans (three times what encoders write). A file repeating one scan
+// thousands of times is refused early.
 constexpr int kMaxJpegScans = 300;
-constexpr int kMinJpegScanLimit = 64;
+constexpr int kMinJpegScanLimit = 32;
 constexpr qint64 kJpegScanPixels = 1'000'000'000;
 inline int JpegScanLimit(qint64 pixels) {
     return int(
