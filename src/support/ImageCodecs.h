@@ -1,27 +1,72 @@
 #pragma once
 // The decoders ImageDecode drives itself rather than through Qt's image plugins: JPEG
 // through libjpeg-turbo (so that warnings about cut or corrupt data are seen, per call,
-// and the reduced-scale path is ours to choose), and the PNG kinds Qt gets wrong through
-// libpng. Only ImageDecode.cpp includes this.
+// the reduced-scale path is ours to choose, scans are counted and a decode can stop), and
+// PNG through libpng (row by row into 8-bit pixels, stoppable between rows). Only
+// ImageDecode.cpp and the tests include this.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
+#include <algorithm>
+#include <functional>
 
-enum class TCodecStatus { Ok, Damaged, Unsupported, NoMemory };
+enum class TCodecStatus {
+    Ok,
+    Damaged,
+    Unsupported,   // the frame is larger than the pixel budget
+    NoMemory,      // an allocation failed
+    TooMuchMemory, // decoding would need more than DecodeMemoryLimit
+    TooManyScans,  // a progressive JPEG with more than kMaxJpegScans scans
+    Cancelled,     // DecodeCancelRequested() said so
+};
+
+// The memory one decode may take besides its fixed costs: four bytes for each pixel of
+// the budget (one 32-bit picture of that size) plus a fixed amount for the decoder's own
+// tables, row buffers and the like.
+constexpr qint64 kDecodeFixedBytes = qint64(64) << 20;
+inline qint64 DecodeMemoryLimit(qint64 budget) {
+    return 4 * budget + kDecodeFixedBytes;
+}
+
+// More scans than any encoder writes (ten or so; a script coding every coefficient on its
+// own with successive approximation stays far below). Every scan is a pass over the whole
+// picture, so a large picture gets fewer: about a thousand million pixels in all, never
+// fewer than 32 scans (three times what encoders write). A file repeating one scan
+// thousands of times is refused early.
+constexpr int kMaxJpegScans = 300;
+constexpr int kMinJpegScanLimit = 32;
+constexpr qint64 kJpegScanPixels = 1'000'000'000;
+inline int JpegScanLimit(qint64 pixels) {
+    return int(
+        std::clamp<qint64>(kJpegScanPixels / std::max<qint64>(pixels, 1), kMinJpegScanLimit, kMaxJpegScans));
+}
+
+// Whether the running thread's decode should stop (see TDecodeCancelScope).
+bool DecodeCancelRequested();
 
 // What the head of some data tells about the picture in it.
 struct THeadInfo {
     enum { Found, NeedMore, Bad } State = Bad;
     QSize Size;
+    int Components = 0; // JPEG: colour components of the frame
 };
 
 // The frame size from the first SOF marker. NeedMore when the data ends before it.
 THeadInfo JpegHead(const QByteArray& data);
 
+// The same, reading through `read(pos, length, out)`, which fills `out` with up to
+// `length` bytes from `pos` and returns how many it gave (fewer at the end of the file).
+// Only the marker heads are read, so a frame header behind megabytes of metadata costs a
+// few small reads. Never NeedMore.
+using TReadAt = std::function<qint64(qint64 pos, qint64 length, uchar* out)>;
+THeadInfo JpegHeadAt(const TReadAt& read);
+
 // Decodes a whole JPEG into Format_RGB32 (colour, CMYK) or Format_Grayscale8, at the
 // smallest reduced scale (M/8) that is still at least `atLeast` (ignored when empty), with
 // the ICC profile as colour space. Damaged when the decoder warned of cut or corrupt scan
-// data. Refuses frames of more than `budget` pixels without decoding them.
+// data. Refuses frames of more than `budget` pixels without decoding them, and frames
+// whose decoding would take more than DecodeMemoryLimit(budget) (a progressive JPEG keeps
+// all its coefficients until the last scan).
 TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out);
 
 // The facts of a PNG found by walking its chunks (no pixel is decoded).
@@ -29,14 +74,13 @@ struct TPngInfo {
     THeadInfo Head;
     int BitDepth = 0, ColorType = 0;
     bool HasTrns = false;  // a tRNS chunk before the image data
+    bool Animated = false; // an acTL chunk before the image data
     bool Complete = false; // every chunk whole, up to IEND
 };
 TPngInfo WalkPng(const QByteArray& data);
 
-// Whether Qt's PNG reader gets this kind wrong: 16-bit RGB with a transparent colour
-// (tRNS) comes out as stripes.
-bool PngNeedsOwnDecoder(const TPngInfo& info);
-
-// Decodes a PNG through libpng into Format_RGBA64 (the tRNS colour becoming transparent),
-// its colour space from iCCP, sRGB or gAMA.
-TCodecStatus DecodePngRgba64(const QByteArray& data, qint64 budget, QImage& out);
+// Decodes a PNG through libpng row by row into Format_ARGB32 (with alpha or a tRNS
+// colour), Format_RGB32 (colour or palette without) or Format_Grayscale8 (grey without),
+// 16-bit samples scaled to 8 bits, with the colour space from iCCP, sRGB or gAMA/cHRM.
+// Never holds more than the 8-bit picture and a few rows.
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out);

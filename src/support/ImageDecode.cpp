@@ -4,7 +4,9 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,17 +15,27 @@
 
 namespace {
 
-// Large enough for the biggest camera files (a 240-megapixel multi-shot frame), small
-// enough that one picture (1 GB at four bytes a pixel) never takes the machine down, and
-// below the largest canvas the drawing code makes.
-constexpr qint64 kPixelBudget = 250'000'000;
+// Large enough for the 100-megapixel camera files (medium format, 11648×8736), small
+// enough that one decode (about 480 MB at four bytes a pixel) stays beside the others of
+// a run on an ordinary machine, and below the largest canvas the drawing code makes.
+constexpr qint64 kPixelBudget = 120'000'000;
 
-// Beyond any picture within the budget, even uncompressed at 16 bits a channel.
+// Beyond any picture within the budget, even uncompressed at 16 bits a channel; and a
+// QByteArray holds no more.
 constexpr qint64 kMaxFileBytes = qint64(2) << 30;
 
-// How much of a file ReadImageFileSize reads first: enough for the header behind a large
-// EXIF block in nearly every camera file.
+// Files up to this size are read whole without a look at their head first: their bytes
+// fit in a decode's fixed amount.
+constexpr qint64 kFreeReadBytes = kDecodeFixedBytes;
+
+// How much of a file is read first: enough for the header behind a large EXIF block in
+// nearly every camera file.
 constexpr qint64 kHeadBytes = 256 * 1024;
+
+// Whole files are read in blocks of this size, looking for a stop between two.
+constexpr qint64 kReadBlock = 16 << 20;
+
+thread_local const std::atomic_bool* gCancel = nullptr;
 
 [[noreturn]] void Fail(const QString& name, const QString& reason) {
     throw TImageDecodeError(name, reason);
@@ -93,11 +105,15 @@ class TRegularFile {
 
     const TImageFileStamp& Stamp() const { return FStamp; }
 
+    QByteArray ReadWhole() {
+        if (FStamp.Size > kMaxFileBytes) Fail(FPath, QStringLiteral("文件过大（%1 字节）").arg(FStamp.Size));
+        return Read(FStamp.Size);
+    }
+
     // Up to `limit` bytes from the start (the whole file when it is shorter).
     QByteArray Read(qint64 limit) {
-        if (FStamp.Size > kMaxFileBytes) Fail(FPath, QStringLiteral("文件过大（%1 字节）").arg(FStamp.Size));
-        QByteArray data;
         const qint64 want = std::min(limit, FStamp.Size);
+        QByteArray data;
         try {
             data.resize(qsizetype(want));
         } catch (const std::bad_alloc&) {
@@ -105,17 +121,31 @@ class TRegularFile {
         }
         qint64 got = 0;
         while (got < want) {
-            const ssize_t n = ::pread(FFd, data.data() + got, size_t(want - got), off_t(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0)
-                Fail(FPath,
-                     QStringLiteral("读取文件失败（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (DecodeCancelRequested()) Fail(FPath, CancelledImageReason());
+            const qint64 n = ReadAt(got, std::min(want - got, kReadBlock), data.data() + got);
             if (n == 0) break; // shortened meanwhile
             got += n;
         }
         data.truncate(qsizetype(got));
         return data;
     }
+
+    // Up to `length` bytes from `pos` into `out`; fewer only at the end of the file.
+    qint64 ReadAt(qint64 pos, qint64 length, char* out) {
+        qint64 got = 0;
+        while (got < length) {
+            const ssize_t n = ::pread(FFd, out + got, size_t(length - got), off_t(pos + got));
+            if (n < 0 && errno == EINTR) continue;
+            if (n < 0)
+                Fail(FPath,
+                     QStringLiteral("读取文件失败（%1）").arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (n == 0) break;
+            got += n;
+        }
+        return got;
+    }
+
+    int Fd() const { return FFd; }
 
   private:
     QString FPath;
@@ -154,14 +184,25 @@ const char* QtFormat(TKind kind) {
     }
 }
 
-// Qt's reader for the kinds we leave to it; the data is shared, not copied.
+// Qt's reader for the kinds we leave to it, on data in memory (shared, not copied) or on
+// an open file (read as the reader asks, never whole by us).
 struct TQtReader {
     QBuffer Buffer;
+    QFile File;
     QImageReader Reader;
     TQtReader(const QByteArray& data, TKind kind) {
         Buffer.setData(data);
         Buffer.open(QIODevice::ReadOnly);
-        Reader.setDevice(&Buffer);
+        Start(&Buffer, kind);
+    }
+    TQtReader(int fd, TKind kind) {
+        File.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        Start(&File, kind);
+    }
+
+  private:
+    void Start(QIODevice* device, TKind kind) {
+        Reader.setDevice(device);
         Reader.setFormat(QtFormat(kind));
         Reader.setAutoTransform(false);
     }
@@ -169,6 +210,14 @@ struct TQtReader {
 
 void CheckBudget(const QSize& size, const QString& name) {
     if (qint64(size.width()) * size.height() > kPixelBudget) Fail(name, OversizedImageReason(size));
+}
+
+QSize QtHeadSize(TQtReader& qt, bool partial, THeadInfo& head) {
+    const QSize size = qt.Reader.size();
+    head = size.isValid() && !size.isEmpty()
+               ? THeadInfo{THeadInfo::Found, size, 0}
+               : THeadInfo{partial ? THeadInfo::NeedMore : THeadInfo::Bad, {}, 0};
+    return size;
 }
 
 // The declared size; `partial` says the data may be only the head of the file (then an
@@ -187,10 +236,7 @@ QSize HeadSize(const QByteArray& data, const QString& name, bool partial) {
         break;
     default: {
         TQtReader qt(data, kind);
-        const QSize size = qt.Reader.size();
-        head = size.isValid() && !size.isEmpty()
-                   ? THeadInfo{THeadInfo::Found, size}
-                   : THeadInfo{partial ? THeadInfo::NeedMore : THeadInfo::Bad, {}};
+        QtHeadSize(qt, partial, head);
         break;
     }
     }
@@ -198,6 +244,105 @@ QSize HeadSize(const QByteArray& data, const QString& name, bool partial) {
     if (head.State != THeadInfo::Found) Fail(name, DamagedImageReason());
     CheckBudget(head.Size, name);
     return head.Size;
+}
+
+// What a file's head tells: its kind, its declared size (checked against the budget) and
+// the most bytes a file of that kind and size can hold. The bounds are generous, worked
+// out from how each kind stores its pixels at worst, with room besides for metadata
+// (profiles, EXIF, text) up to the fixed amount of a decode.
+struct TFileHead {
+    TKind Kind = TKind::Unknown;
+    QSize Size;
+    qint64 MaxBytes = 0;
+};
+
+qint64 Pixels(const QSize& s) {
+    return qint64(s.width()) * s.height();
+}
+
+// Baseline Huffman coding of 8-bit samples at worst: a 16-bit code and 11 value bits for
+// each DC difference, a 16-bit code and 10 value bits for each of the 63 AC values, and
+// every byte an FF that needs a stuffed zero: (27 + 63 × 26) × 2 / 8 = 416 bytes per block
+// of 64 pixels per component. Twice that: a second picture of the same size may follow
+// (MPF), and progressive refinement scans add bits.
+qint64 MaxJpegBytes(qint64 pixels, int components) {
+    return 2 * pixels * std::max(components, 1) * 416 / 64 + kDecodeFixedBytes;
+}
+
+// PNG at worst stores its rows unfiltered in stored deflate blocks (5 bytes per 65535),
+// split into many small chunks (12 bytes each): twice the raw rows covers both.
+qint64 MaxPngBytes(const QSize& size, int depth, int colorType) {
+    const int channels = colorType == 2 ? 3 : colorType == 4 ? 2 : colorType == 6 ? 4 : 1;
+    const qint64 rowBytes = 1 + (qint64(size.width()) * channels * std::max(depth, 1) + 7) / 8;
+    return 2 * rowBytes * size.height() + kDecodeFixedBytes;
+}
+
+TFileHead ReadFileHead(TRegularFile& file, const QString& name) {
+    const QByteArray data = file.Read(kHeadBytes);
+    if (data.isEmpty()) Fail(name, QStringLiteral("文件是空的"));
+    TFileHead f;
+    f.Kind = Sniff(data);
+    THeadInfo head;
+    switch (f.Kind) {
+    case TKind::Unknown:
+        Fail(name, UnsupportedImageReason());
+    case TKind::Jpeg:
+        // Marker by marker from the file: a frame header may sit behind megabytes of
+        // metadata, and none of it needs reading.
+        head = JpegHeadAt([&](qint64 pos, qint64 length, uchar* out) {
+            if (DecodeCancelRequested()) Fail(name, CancelledImageReason());
+            return file.ReadAt(pos, length, reinterpret_cast<char*>(out));
+        });
+        if (head.State == THeadInfo::Found) f.MaxBytes = MaxJpegBytes(Pixels(head.Size), head.Components);
+        break;
+    case TKind::Png: {
+        const TPngInfo png = WalkPng(data);
+        head = png.Head;
+        if (head.State == THeadInfo::Found)
+            // An animation's frames after the first are not bounded by its size: at most a
+            // budget's worth of pixels in all.
+            f.MaxBytes =
+                png.Animated
+                    ? MaxPngBytes(QSize(int(kPixelBudget / head.Size.height()) + 1, head.Size.height()),
+                                  png.BitDepth, png.ColorType)
+                    : MaxPngBytes(head.Size, png.BitDepth, png.ColorType);
+        break;
+    }
+    default: {
+        TQtReader qt(file.Fd(), f.Kind);
+        QtHeadSize(qt, false, head);
+        const qint64 pixels = Pixels(head.Size);
+        switch (f.Kind) {
+        case TKind::Bmp: // 64-bit pixels at most, rows padded to four bytes; RLE is smaller
+            f.MaxBytes = pixels * 8 + qint64(head.Size.height()) * 4 + kDecodeFixedBytes;
+            break;
+        case TKind::Tiff: // four 32-bit samples, grown by half by LZW, and as much again in
+                          // further pages (thumbnails, masks)
+            f.MaxBytes = pixels * 16 * 3 / 2 * 2 + kDecodeFixedBytes;
+            break;
+        case TKind::Gif: // 12-bit codes for single pixels, in sub-blocks of 255; the frames
+                         // of an animation hold a budget's worth of pixels at most
+            f.MaxBytes = kPixelBudget * 3 / 2 * 256 / 255 + kDecodeFixedBytes;
+            break;
+        default: // WebP: lossless at worst 15-bit codes for each of four channels; frames
+                 // as for GIF
+            f.MaxBytes = kPixelBudget * 8 + kDecodeFixedBytes;
+            break;
+        }
+        break;
+    }
+    }
+    if (head.State != THeadInfo::Found) Fail(name, DamagedImageReason());
+    CheckBudget(head.Size, name);
+    f.Size = head.Size;
+    return f;
+}
+
+QString TooMuchMemoryReason(const QSize& declared) {
+    return QStringLiteral("图片解码需要的内存过多（%1×%2，超过 %3 MB 的上限）")
+        .arg(declared.width())
+        .arg(declared.height())
+        .arg(DecodeMemoryLimit(kPixelBudget) >> 20);
 }
 
 void Check(TCodecStatus status, const QString& name, const QSize& declared) {
@@ -208,15 +353,27 @@ void Check(TCodecStatus status, const QString& name, const QSize& declared) {
         Fail(name, OversizedImageReason(declared));
     case TCodecStatus::NoMemory:
         Fail(name, ErrnoReason(ENOMEM));
+    case TCodecStatus::TooMuchMemory:
+        Fail(name, TooMuchMemoryReason(declared));
+    case TCodecStatus::TooManyScans:
+        Fail(name,
+             QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 %1 次）").arg(JpegScanLimit(Pixels(declared))));
+    case TCodecStatus::Cancelled:
+        Fail(name, CancelledImageReason());
     case TCodecStatus::Damaged:
         Fail(name, DamagedImageReason());
     }
+}
+
+void CheckCancel(const QString& name) {
+    if (DecodeCancelRequested()) Fail(name, CancelledImageReason());
 }
 
 // Exactly `to`, smoothly. Indexed and 1-bit pictures go to 32 bits first: Qt's scaling
 // would lose their colour table.
 QImage FitTo(QImage image, const QSize& to, const QString& name) {
     if (!to.isValid() || to.isEmpty() || image.size() == to) return image;
+    CheckCancel(name);
     switch (image.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -231,7 +388,61 @@ QImage FitTo(QImage image, const QSize& to, const QString& name) {
     return image;
 }
 
+// Qt's BMP reader shows a file cut short as a whole picture, the missing rows made up.
+// Uncompressed rows have a known length, the last one perhaps without its padding.
+bool BmpCutShort(const QByteArray& d) {
+    if (d.size() < 30) return false; // too short for Qt's reader anyway
+    const auto* p = reinterpret_cast<const uchar*>(d.constData());
+    const qint64 offset = qFromLittleEndian<quint32>(p + 10);
+    const quint32 header = qFromLittleEndian<quint32>(p + 14);
+    qint64 w = 0, h = 0, bpp = 0, compression = 0;
+    if (header == 12) {
+        w = qFromLittleEndian<quint16>(p + 18);
+        h = qFromLittleEndian<quint16>(p + 20);
+        bpp = qFromLittleEndian<quint16>(p + 24);
+    } else if (header >= 40 && d.size() >= 34) {
+        w = qFromLittleEndian<qint32>(p + 18);
+        h = std::abs(qint64(qFromLittleEndian<qint32>(p + 22)));
+        bpp = qFromLittleEndian<quint16>(p + 28);
+        compression = qFromLittleEndian<quint32>(p + 30);
+    } else {
+        return false;
+    }
+    // BI_RGB, BI_BITFIELDS, BI_ALPHABITFIELDS; the run-length kinds end where they say.
+    if ((compression != 0 && compression != 3 && compression != 6) || w <= 0 || h <= 0 || bpp <= 0)
+        return false;
+    const qint64 stride = (w * bpp + 31) / 32 * 4;
+    return d.size() < offset + stride * (h - 1) + (w * bpp + 7) / 8;
+}
+
+// A picture left to Qt's plugins: they cannot be stopped halfway, so the budget keeps
+// them short, and the format they will fill is checked against the memory of a decode.
+QImage DecodeWithQt(const QByteArray& data, TKind kind, const QString& name, const QSize& declared) {
+    if (kind == TKind::Bmp && BmpCutShort(data)) Fail(name, DamagedImageReason());
+    TQtReader qt(data, kind);
+    const int depth = std::max<int>(32, QImage::toPixelFormat(qt.Reader.imageFormat()).bitsPerPixel());
+    if (Pixels(declared) * depth / 8 > DecodeMemoryLimit(kPixelBudget))
+        Fail(name, TooMuchMemoryReason(declared));
+    CheckCancel(name);
+    QImage image;
+    if (!qt.Reader.read(&image) || image.isNull()) Fail(name, DamagedImageReason());
+    CheckCancel(name);
+    return image;
+}
+
 } // namespace
+
+bool DecodeCancelRequested() {
+    return gCancel && gCancel->load(std::memory_order_relaxed);
+}
+
+TDecodeCancelScope::TDecodeCancelScope(const std::atomic_bool* cancel) : FPrevious(gCancel) {
+    gCancel = cancel;
+}
+
+TDecodeCancelScope::~TDecodeCancelScope() {
+    gCancel = FPrevious;
+}
 
 TImageDecodeError::TImageDecodeError(const QString& name, const QString& reason)
     : TError(QStringLiteral("无法读取图片“%1”：%2").arg(name, reason)), FReason(reason) {}
@@ -248,8 +459,12 @@ QString UnsupportedImageReason() {
     return QStringLiteral("不支持的图片格式");
 }
 
+QString CancelledImageReason() {
+    return QStringLiteral("已停止");
+}
+
 QString OversizedImageReason(const QSize& declared) {
-    // "2.5 亿": the budget as a reader of Chinese counts it.
+    // "1.2 亿": the budget as a reader of Chinese counts it.
     return QStringLiteral("图片尺寸过大（%1×%2，超过 %3 亿像素的上限）")
         .arg(declared.width())
         .arg(declared.height())
@@ -271,7 +486,18 @@ QByteArray ReadImageFileBytes(const QString& path) {
 QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp) {
     TRegularFile file(path);
     if (stamp) *stamp = file.Stamp();
-    return file.Read(kMaxFileBytes);
+    const qint64 size = file.Stamp().Size;
+    if (size > kFreeReadBytes) {
+        // The head first: a large file is read whole only when it can be what it claims.
+        const TFileHead head = ReadFileHead(file, path);
+        if (size > head.MaxBytes)
+            Fail(path, QStringLiteral("文件过大（%1 字节），%2×%3 的图片不会超过 %4 字节，文件可能已损坏")
+                           .arg(size)
+                           .arg(head.Size.width())
+                           .arg(head.Size.height())
+                           .arg(head.MaxBytes));
+    }
+    return file.ReadWhole();
 }
 
 QSize DecodeImageSize(const QByteArray& data, const QString& name) {
@@ -280,32 +506,25 @@ QSize DecodeImageSize(const QByteArray& data, const QString& name) {
 
 QSize ReadImageFileSize(const QString& path) {
     TRegularFile file(path);
-    if (file.Stamp().Size > kHeadBytes) {
-        const QSize size = HeadSize(file.Read(kHeadBytes), path, true);
-        if (size.isValid()) return size;
-    }
-    return HeadSize(file.Read(kMaxFileBytes), path, false);
+    return ReadFileHead(file, path).Size;
 }
 
 QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& scaledTo) {
     const QSize declared = HeadSize(data, name, false);
     const QSize want = scaledTo.isValid() && !scaledTo.isEmpty() ? scaledTo : QSize();
     QImage image;
-    const TKind kind = Sniff(data);
-    if (kind == TKind::Jpeg) {
+    switch (const TKind kind = Sniff(data)) {
+    case TKind::Jpeg:
         Check(DecodeJpeg(data, want, kPixelBudget, image), name, declared);
-    } else {
-        if (kind == TKind::Png) {
-            const TPngInfo png = WalkPng(data);
-            // Qt's reader shows a PNG cut short as far as it got, or not at all.
-            if (!png.Complete) Fail(name, DamagedImageReason());
-            if (PngNeedsOwnDecoder(png)) {
-                Check(DecodePngRgba64(data, kPixelBudget, image), name, declared);
-                return FitTo(std::move(image), want, name);
-            }
-        }
-        TQtReader qt(data, kind);
-        if (!qt.Reader.read(&image) || image.isNull()) Fail(name, DamagedImageReason());
+        break;
+    case TKind::Png:
+        // libpng would show a PNG cut short as far as it got in some cases; the walk is sure.
+        if (!WalkPng(data).Complete) Fail(name, DamagedImageReason());
+        Check(DecodePng(data, kPixelBudget, image), name, declared);
+        break;
+    default:
+        image = DecodeWithQt(data, kind, name, declared);
+        break;
     }
     return FitTo(std::move(image), want, name);
 }

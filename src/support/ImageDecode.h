@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <atomic>
 
 // A picture that could not be read; the message names the file and says why, in Chinese.
 class TImageDecodeError : public TError {
@@ -21,13 +22,32 @@ class TImageDecodeError : public TError {
     QString FReason;
 };
 
-// The most pixels one decoded picture may have (width x height).
+// The most pixels one decoded picture may have (width x height). One decode takes at most
+// about four bytes for each of them plus a fixed amount, whatever the file claims.
 qint64 DecodePixelBudget();
 
 // The reasons users see (also the tails of TImageDecodeError messages).
 QString DamagedImageReason();     // "文件已损坏或不完整"
 QString UnsupportedImageReason(); // "不支持的图片格式"
 QString OversizedImageReason(const QSize& declared);
+QString CancelledImageReason(); // "已停止": the run was stopped, the picture may be fine
+
+// While one lives, every decode and file read on this thread checks `*cancel` and, soon
+// after it turns true (well within a second), throws TImageDecodeError with
+// CancelledImageReason(). JPEG stops between two rows of blocks, PNG between two rows,
+// file reads between two blocks; pictures left to Qt's plugins (GIF, BMP, TIFF, WebP)
+// stop only before or after their one read, which the pixel budget keeps short. Scopes
+// nest: the one before comes back when this one ends (nullptr: nothing stops the decodes).
+class TDecodeCancelScope {
+  public:
+    explicit TDecodeCancelScope(const std::atomic_bool* cancel);
+    ~TDecodeCancelScope();
+    TDecodeCancelScope(const TDecodeCancelScope&) = delete;
+    TDecodeCancelScope& operator=(const TDecodeCancelScope&) = delete;
+
+  private:
+    const std::atomic_bool* FPrevious;
+};
 
 // What identifies one version of a file on disk: a picture decoded from it stays good
 // while these stay the same.
@@ -42,8 +62,11 @@ struct TImageFileStamp {
 TImageFileStamp StatImageFile(const QString& path);
 
 // The whole file, read only when it is a regular file (not a folder, FIFO or device).
-// Throws TImageDecodeError naming the file otherwise, or when it cannot be read. With a
-// stamp, it receives the stamp of the file that was read.
+// Throws TImageDecodeError naming the file otherwise, or when it cannot be read. A file
+// larger than the fixed amount of a decode is read whole only when its head is a picture
+// within the pixel budget and the file is no larger than such a picture can be (otherwise
+// it is refused after reading its head alone). With a stamp, it receives the stamp of
+// the file that was read.
 QByteArray ReadImageFileBytes(const QString& path);
 QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp);
 
@@ -51,7 +74,8 @@ QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp);
 // its header is damaged, or it declares more than the pixel budget.
 QSize DecodeImageSize(const QByteArray& data, const QString& name);
 
-// The same for a file, reading only its head when that tells the size.
+// The same for a file, reading only its head (and, for a JPEG, the heads of the markers
+// before its frame header; for the kinds left to Qt, what their reader asks for).
 QSize ReadImageFileSize(const QString& path);
 
 // The first frame, without colour conversion or orientation changes, its colour space

@@ -1,6 +1,7 @@
 // JPEG through libjpeg-turbo, with an error manager of our own: errors jump back here
 // instead of ending the process, and warnings about cut or corrupt scan data are counted
-// per call (Qt only prints them and hands back a half-grey picture).
+// per call (Qt only prints them and hands back a half-grey picture). A progress monitor
+// counts the scans and lets a decode stop when asked.
 #include "support/ImageCodecs.h"
 #include "support/PixelBuffers.h"
 
@@ -11,6 +12,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 // clang-format off
 #include <jpeglib.h> // before jerror.h: its list depends on the library's settings
@@ -28,15 +31,81 @@ bool IsFrameMarker(uchar m) {
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
+// Bytes from a TReadAt through a window, so that walking the markers of a large file
+// costs a few reads instead of one per byte.
+class TWindow {
+  public:
+    explicit TWindow(const TReadAt& read) : FRead(read) {}
+    // The byte at `pos`, or -1 past the end.
+    int At(qint64 pos) {
+        if (pos < FStart || pos >= FStart + FLength) {
+            FStart = pos;
+            FLength = std::max<qint64>(0, FRead(pos, kSize, FData));
+            if (FLength == 0) return -1;
+        }
+        return FData[pos - FStart];
+    }
+
+  private:
+    static constexpr qint64 kSize = 16 * 1024;
+    const TReadAt& FRead;
+    uchar FData[kSize];
+    qint64 FStart = 0, FLength = 0;
+};
+
+// The marker walk up to the first frame header; NeedMore where the data ends first.
+THeadInfo WalkJpeg(const TReadAt& read) {
+    TWindow w(read);
+    const THeadInfo bad;
+    const THeadInfo more{THeadInfo::NeedMore, {}, 0};
+    if (w.At(0) != 0xFF || w.At(1) != 0xD8) return w.At(1) < 0 ? more : bad;
+    qint64 pos = 2;
+    for (;;) {
+        int b = w.At(pos);
+        if (b < 0) return more;
+        if (b != 0xFF) return bad;
+        while ((b = w.At(pos)) == 0xFF)
+            ++pos; // fill bytes
+        if (b < 0) return more;
+        const uchar marker = uchar(b);
+        ++pos;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue; // no length
+        if (marker == 0xD9 || marker == 0xDA) return bad;                   // no frame before
+        uchar head[8];
+        const int need = IsFrameMarker(marker) ? 8 : 2;
+        for (int i = 0; i < need; ++i) {
+            const int c = w.At(pos + i);
+            if (c < 0) return more;
+            head[i] = uchar(c);
+        }
+        const int length = Be16(head);
+        if (length < 2) return bad;
+        if (IsFrameMarker(marker)) {
+            const QSize size(Be16(head + 5), Be16(head + 3));
+            if (size.isEmpty()) return bad; // a height given later (DNL) is not supported
+            return {THeadInfo::Found, size, head[7]};
+        }
+        pos += length;
+    }
+}
+
 struct TJpegErrors {
     jpeg_error_mgr Pub; // first: libjpeg hands back a pointer to it
     std::jmp_buf Jump;
     TCodecStatus Status;
 };
 
+[[noreturn]] void Stop(j_common_ptr c, TCodecStatus status) {
+    auto* e = reinterpret_cast<TJpegErrors*>(c->err);
+    e->Status = status;
+    std::longjmp(e->Jump, 1);
+}
+
 void ErrorExit(j_common_ptr c) {
     auto* e = reinterpret_cast<TJpegErrors*>(c->err);
     if (e->Pub.msg_code == JERR_OUT_OF_MEMORY) e->Status = TCodecStatus::NoMemory;
+    // Only reached past our own estimate: the library's allowance (max_memory_to_use) ran out.
+    if (e->Pub.msg_code == JERR_NO_BACKING_STORE) e->Status = TCodecStatus::TooMuchMemory;
     std::longjmp(e->Jump, 1);
 }
 
@@ -63,11 +132,39 @@ void EmitMessage(j_common_ptr c, int level) {
 
 void OutputMessage(j_common_ptr) {}
 
+// Called by the library between two rows of blocks, while it reads scans and while it
+// hands out rows: the place to count scans and to stop when asked. A progressive file
+// repeating one scan thousands of times would otherwise keep a worker busy for minutes.
+void Progress(j_common_ptr c) {
+    const auto* d = reinterpret_cast<j_decompress_ptr>(c);
+    if (d->input_scan_number > JpegScanLimit(qint64(d->image_width) * d->image_height))
+        Stop(c, TCodecStatus::TooManyScans);
+    if (DecodeCancelRequested()) Stop(c, TCodecStatus::Cancelled);
+}
+
+// What the library keeps of the whole picture: every coefficient when the picture comes
+// in more than one scan (progressive, or components in scans of their own), else a few
+// rows of blocks (counted in the fixed amount).
+qint64 CoefficientBytes(const jpeg_decompress_struct& d) {
+    if (!d.progressive_mode && d.comps_in_scan >= d.num_components) return 0;
+    qint64 bytes = 0;
+    for (int i = 0; i < d.num_components; ++i) {
+        const jpeg_component_info& c = d.comp_info[i];
+        const qint64 w =
+            (qint64(c.width_in_blocks) + c.h_samp_factor - 1) / c.h_samp_factor * c.h_samp_factor;
+        const qint64 h =
+            (qint64(c.height_in_blocks) + c.v_samp_factor - 1) / c.v_samp_factor * c.v_samp_factor;
+        bytes += w * h * qint64(sizeof(JBLOCK));
+    }
+    return bytes;
+}
+
 // Everything that may hold a libjpeg allocation lives in the caller's frame, so the jump
 // back skips no destructor; this function holds plain data only.
 struct TJpegRun {
     jpeg_decompress_struct Info;
     TJpegErrors Errors;
+    jpeg_progress_mgr ProgressMgr;
     JOCTET* Icc = nullptr;
     unsigned int IccLength = 0;
 };
@@ -84,16 +181,16 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         return r.Errors.Status;
     }
     jpeg_create_decompress(&r.Info);
+    r.ProgressMgr = {};
+    r.ProgressMgr.progress_monitor = Progress;
+    r.Info.progress = &r.ProgressMgr;
     jpeg_mem_src(&r.Info, reinterpret_cast<const unsigned char*>(data.constData()),
                  static_cast<unsigned long>(data.size()));
     jpeg_save_markers(&r.Info, JPEG_APP0 + 2, 0xFFFF); // ICC profile
     if (jpeg_read_header(&r.Info, TRUE) != JPEG_HEADER_OK) std::longjmp(r.Errors.Jump, 1);
     const qint64 w = r.Info.image_width, h = r.Info.image_height;
     if (w <= 0 || h <= 0) std::longjmp(r.Errors.Jump, 1);
-    if (w * h > budget) {
-        r.Errors.Status = TCodecStatus::Unsupported;
-        std::longjmp(r.Errors.Jump, 1);
-    }
+    if (w * h > budget) Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::Unsupported);
     jpeg_read_icc_profile(&r.Info, &r.Icc, &r.IccLength);
 
     // Reduced-scale decoding: M/8 with the smallest M that still covers the wanted size.
@@ -118,12 +215,19 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         r.Info.out_color_space = Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? JCS_EXT_BGRA : JCS_EXT_ARGB;
         break;
     }
-    jpeg_start_decompress(&r.Info);
+    // The picture we fill plus what the library keeps, checked before either is allocated.
+    jpeg_calc_output_dimensions(&r.Info);
+    const qint64 outBytes =
+        qint64(r.Info.output_width) * r.Info.output_height * (format == QImage::Format_RGB32 ? 4 : 1);
+    const qint64 limit = DecodeMemoryLimit(budget);
+    if (outBytes + CoefficientBytes(r.Info) > limit)
+        Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::TooMuchMemory);
+    r.Info.mem->max_memory_to_use =
+        long(std::min<qint64>(limit - outBytes, std::numeric_limits<long>::max()));
+
+    jpeg_start_decompress(&r.Info); // a progressive file is read whole here, scan by scan
     out = NewReusableImage(int(r.Info.output_width), int(r.Info.output_height), format);
-    if (out.isNull()) {
-        r.Errors.Status = TCodecStatus::NoMemory;
-        std::longjmp(r.Errors.Jump, 1);
-    }
+    if (out.isNull()) Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::NoMemory);
     const bool cmyk = r.Info.out_color_space == JCS_CMYK;
     JSAMPARRAY cmykRow = cmyk ? (*r.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r.Info),
                                                             JPOOL_IMAGE, r.Info.output_width * 4, 1)
@@ -145,7 +249,8 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         for (JDIMENSION x = 0; x < r.Info.output_width; ++x, in += 4)
             px[x] = qRgb(in[3] * in[0] / 255, in[3] * in[1] / 255, in[3] * in[2] / 255);
     }
-    jpeg_finish_decompress(&r.Info); // reads on to EOI: a file cut after the scan shows here
+    // Reads on to EOI: a file cut after the scan shows here.
+    jpeg_finish_decompress(&r.Info);
     jpeg_destroy_decompress(&r.Info);
     return TCodecStatus::Ok;
 }
@@ -153,31 +258,17 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
 } // namespace
 
 THeadInfo JpegHead(const QByteArray& data) {
-    const auto* d = reinterpret_cast<const uchar*>(data.constData());
-    const qsizetype n = data.size();
-    THeadInfo info;
-    if (n < 2 || d[0] != 0xFF || d[1] != 0xD8) return info;
-    qsizetype pos = 2;
-    for (;;) {
-        if (pos >= n) return {THeadInfo::NeedMore, {}};
-        if (d[pos] != 0xFF) return info;
-        while (pos < n && d[pos] == 0xFF)
-            ++pos; // fill bytes
-        if (pos >= n) return {THeadInfo::NeedMore, {}};
-        const uchar marker = d[pos++];
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue; // no length
-        if (marker == 0xD9 || marker == 0xDA) return info;                  // no frame before
-        if (pos + 2 > n) return {THeadInfo::NeedMore, {}};
-        const int length = Be16(d + pos);
-        if (length < 2) return info;
-        if (IsFrameMarker(marker)) {
-            if (pos + 7 > n) return {THeadInfo::NeedMore, {}};
-            const QSize size(Be16(d + pos + 5), Be16(d + pos + 3));
-            if (size.isEmpty()) return info; // a height given later (DNL) is not supported
-            return {THeadInfo::Found, size};
-        }
-        pos += length;
-    }
+    return WalkJpeg([&](qint64 pos, qint64 length, uchar* out) -> qint64 {
+        const qint64 n = std::clamp<qint64>(data.size() - pos, 0, length);
+        if (n > 0) std::memcpy(out, data.constData() + pos, size_t(n));
+        return n;
+    });
+}
+
+THeadInfo JpegHeadAt(const TReadAt& read) {
+    THeadInfo info = WalkJpeg(read);
+    if (info.State == THeadInfo::NeedMore) info.State = THeadInfo::Bad; // the file ends there
+    return info;
 }
 
 TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out) {

@@ -1,11 +1,13 @@
 // PNG: the chunk walk that tells the size and whether the file is whole, and libpng
-// driven directly for the kind Qt's reader decodes wrongly.
+// driven directly, row by row: Qt's reader decodes 16-bit RGB with a transparent colour
+// wrongly, holds 16-bit pictures whole at 8 bytes a pixel and cannot be stopped.
 #include "support/ImageCodecs.h"
+#include "support/PixelBuffers.h"
 
 #include <QColorSpace>
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
-#include <vector>
 
 #include <png.h>
 
@@ -17,16 +19,33 @@ quint32 Be32(const uchar* p) {
 
 const uchar kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-struct TPngSource {
-    const uchar* Data;
-    size_t Size, Pos;
+// Everything libpng may have allocated is reachable from here after a jump back; the
+// data is read from here too.
+struct TPngRun {
+    png_structp Png = nullptr;
+    png_infop Info = nullptr;
+    TCodecStatus Status = TCodecStatus::Damaged;
+    const uchar* Data = nullptr;
+    size_t Size = 0, Pos = 0;
+    QByteArray Icc;
+    bool Srgb = false;
+    double Gamma = 0;
+    png_uint_32 ResX = 0, ResY = 0; // dots per metre, 0 when not given in metres
 };
 
+[[noreturn]] void Stop(png_structp png, TCodecStatus status) {
+    static_cast<TPngRun*>(png_get_io_ptr(png))->Status = status;
+    png_longjmp(png, 1);
+}
+
+// libpng asks for the compressed data a few kilobytes at a time, so a row of a very wide
+// picture can stop here too.
 void ReadData(png_structp png, png_bytep out, size_t length) {
-    auto* src = static_cast<TPngSource*>(png_get_io_ptr(png));
-    if (length > src->Size - src->Pos) png_error(png, "cut short");
-    std::memcpy(out, src->Data + src->Pos, length);
-    src->Pos += length;
+    auto* r = static_cast<TPngRun*>(png_get_io_ptr(png));
+    if (DecodeCancelRequested()) Stop(png, TCodecStatus::Cancelled);
+    if (length > r->Size - r->Pos) png_error(png, "cut short");
+    std::memcpy(out, r->Data + r->Pos, length);
+    r->Pos += length;
 }
 
 void OnError(png_structp png, png_const_charp) {
@@ -34,17 +53,7 @@ void OnError(png_structp png, png_const_charp) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-// Everything libpng may have allocated is reachable from here after a jump back.
-struct TPngRun {
-    png_structp Png = nullptr;
-    png_infop Info = nullptr;
-    TCodecStatus Status = TCodecStatus::Damaged;
-    QByteArray Icc;
-    bool Srgb = false;
-    double Gamma = 0;
-};
-
-TCodecStatus Run(TPngRun& r, TPngSource& src, std::vector<png_bytep>& rows, qint64 budget, QImage& out) {
+TCodecStatus Run(TPngRun& r, qint64 budget, QImage& out) {
     r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.Png) return TCodecStatus::NoMemory;
     r.Info = png_create_info_struct(r.Png);
@@ -53,15 +62,12 @@ TCodecStatus Run(TPngRun& r, TPngSource& src, std::vector<png_bytep>& rows, qint
         out = QImage();
         return r.Status;
     }
-    png_set_read_fn(r.Png, &src, ReadData);
+    png_set_read_fn(r.Png, &r, ReadData);
     // The pixel budget is ours; libpng's own side limit (a million) would only get in its way.
     png_set_user_limits(r.Png, 0x7fffffff, 0x7fffffff);
     png_read_info(r.Png, r.Info);
     const png_uint_32 w = png_get_image_width(r.Png, r.Info), h = png_get_image_height(r.Png, r.Info);
-    if (qint64(w) * h > budget) {
-        r.Status = TCodecStatus::Unsupported;
-        png_longjmp(r.Png, 1);
-    }
+    if (qint64(w) * h > budget) Stop(r.Png, TCodecStatus::Unsupported);
     png_charp name = nullptr;
     int compression = 0;
     png_bytep profile = nullptr;
@@ -71,25 +77,50 @@ TCodecStatus Run(TPngRun& r, TPngSource& src, std::vector<png_bytep>& rows, qint
     int intent = 0;
     r.Srgb = png_get_sRGB(r.Png, r.Info, &intent) != 0;
     png_get_gAMA(r.Png, r.Info, &r.Gamma);
-
-    png_set_expand(r.Png);      // palette and low grey depths to 8 bits, tRNS to alpha
-    png_set_gray_to_rgb(r.Png); // grey to RGB
-    png_set_add_alpha(r.Png, 0xFFFF, PNG_FILLER_AFTER); // RGB without alpha gets an opaque one
-    if (png_get_bit_depth(r.Png, r.Info) < 16) png_set_expand_16(r.Png);
-    if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) png_set_swap(r.Png); // PNG stores 16-bit big-endian
-    png_set_interlace_handling(r.Png);
-    png_read_update_info(r.Png, r.Info);
-    if (png_get_rowbytes(r.Png, r.Info) != size_t(w) * 8) png_longjmp(r.Png, 1);
-
-    out = QImage(int(w), int(h), QImage::Format_RGBA64);
-    if (out.isNull()) {
-        r.Status = TCodecStatus::NoMemory;
-        png_longjmp(r.Png, 1);
+    png_uint_32 resX = 0, resY = 0;
+    int unit = 0;
+    if (png_get_pHYs(r.Png, r.Info, &resX, &resY, &unit) && unit == PNG_RESOLUTION_METER) {
+        r.ResX = resX;
+        r.ResY = resY;
     }
-    rows.resize(h);
-    for (png_uint_32 y = 0; y < h; ++y)
-        rows[y] = out.scanLine(int(y));
-    png_read_image(r.Png, rows.data());
+
+    // Every kind to 8 bits a sample, one row at a time: a 16-bit picture never exists
+    // whole at 16 bits. The transparent colour of tRNS is matched at the file's own depth
+    // before the scaling, so it stays exact.
+    const int colorType = png_get_color_type(r.Png, r.Info);
+    const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) || png_get_valid(r.Png, r.Info, PNG_INFO_tRNS);
+    const bool grey = !(colorType & PNG_COLOR_MASK_COLOR);
+    png_set_scale_16(r.Png); // rounds, as Qt's own 16-to-8 conversion does
+    png_set_expand(r.Png);   // palette to RGB, low grey depths to 8 bits, tRNS to alpha
+    QImage::Format format = QImage::Format_Grayscale8;
+    if (!grey || alpha) {
+        format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        if (grey) png_set_gray_to_rgb(r.Png);
+        // Straight into QImage's 0xAARRGGBB words.
+        if (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            png_set_bgr(r.Png);
+            if (!alpha) png_set_filler(r.Png, 0xFF, PNG_FILLER_AFTER);
+        } else {
+            if (alpha)
+                png_set_swap_alpha(r.Png);
+            else
+                png_set_filler(r.Png, 0xFF, PNG_FILLER_BEFORE);
+        }
+    }
+    const int passes = png_set_interlace_handling(r.Png);
+    png_read_update_info(r.Png, r.Info);
+    const size_t pixelBytes = format == QImage::Format_Grayscale8 ? 1 : 4;
+    if (png_get_rowbytes(r.Png, r.Info) != size_t(w) * pixelBytes) png_longjmp(r.Png, 1);
+
+    out = NewReusableImage(int(w), int(h), format);
+    if (out.isNull()) Stop(r.Png, TCodecStatus::NoMemory);
+    // An interlaced picture comes in seven passes over the rows, each filling its own
+    // pixels of every row it touches.
+    for (int pass = 0; pass < passes; ++pass)
+        for (png_uint_32 y = 0; y < h; ++y) {
+            if (DecodeCancelRequested()) Stop(r.Png, TCodecStatus::Cancelled);
+            png_read_row(r.Png, out.scanLine(int(y)), nullptr);
+        }
     png_read_end(r.Png, nullptr);
     return TCodecStatus::Ok;
 }
@@ -122,6 +153,7 @@ TPngInfo WalkPng(const QByteArray& data) {
         if (!whole) return info; // head known, the file cut short: not Complete
         if (std::memcmp(type, "IDAT", 4) == 0) seenData = true;
         if (std::memcmp(type, "tRNS", 4) == 0 && !seenData) info.HasTrns = true;
+        if (std::memcmp(type, "acTL", 4) == 0 && !seenData) info.Animated = true;
         if (std::memcmp(type, "IEND", 4) == 0) {
             info.Complete = seenData;
             return info;
@@ -132,15 +164,11 @@ TPngInfo WalkPng(const QByteArray& data) {
     return info;
 }
 
-bool PngNeedsOwnDecoder(const TPngInfo& info) {
-    return info.BitDepth == 16 && info.ColorType == 2 && info.HasTrns;
-}
-
-TCodecStatus DecodePngRgba64(const QByteArray& data, qint64 budget, QImage& out) {
-    TPngSource src{reinterpret_cast<const uchar*>(data.constData()), size_t(data.size()), 0};
-    std::vector<png_bytep> rows;
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out) {
     TPngRun run;
-    const TCodecStatus status = Run(run, src, rows, budget, out);
+    run.Data = reinterpret_cast<const uchar*>(data.constData());
+    run.Size = size_t(data.size());
+    const TCodecStatus status = Run(run, budget, out);
     png_destroy_read_struct(&run.Png, run.Info ? &run.Info : nullptr, nullptr);
     if (status != TCodecStatus::Ok) return status;
     QColorSpace space;
@@ -149,5 +177,9 @@ TCodecStatus DecodePngRgba64(const QByteArray& data, qint64 budget, QImage& out)
     if (!space.isValid() && run.Gamma > 0)
         space = QColorSpace(QColorSpace::Primaries::SRgb, float(1.0 / run.Gamma));
     if (space.isValid()) out.setColorSpace(space);
+    if (run.ResX > 0 && run.ResY > 0) {
+        out.setDotsPerMeterX(int(std::min<png_uint_32>(run.ResX, 0x7fffffff)));
+        out.setDotsPerMeterY(int(std::min<png_uint_32>(run.ResY, 0x7fffffff)));
+    }
     return status;
 }

@@ -2,6 +2,7 @@
 // header, files that are no regular files, damaged data, JPEG decoding (colour, grey,
 // CMYK, reduced scale, colour profile) and the head-only size read.
 #include "support/ImageDecode.h"
+#include "support/HostileImages.h"
 
 #include <QBuffer>
 #include <QColorSpace>
@@ -13,10 +14,15 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <jpeglib.h>
+#include <png.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -193,10 +199,11 @@ TEST(ImageDecode, DeclaredSizeBeyondTheBudgetIsRefusedBeforeDecoding) {
         EXPECT_THROW(DecodeImageSize(data, name), TImageDecodeError);
     }
     EXPECT_EQ(OversizedImageReason(QSize(20000, 20000)),
-              QStringLiteral("图片尺寸过大（20000×20000，超过 2.5 亿像素的上限）"));
-    // Exactly at the budget the header is accepted; real camera files are far below.
-    EXPECT_EQ(DecodePixelBudget(), 250'000'000);
-    EXPECT_EQ(DecodeImageSize(PngDeclaring(20000, 12500), name), QSize(20000, 12500));
+              QStringLiteral("图片尺寸过大（20000×20000，超过 1.2 亿像素的上限）"));
+    // Exactly at the budget the header is accepted; real camera files are below.
+    EXPECT_EQ(DecodePixelBudget(), 120'000'000);
+    EXPECT_EQ(DecodeImageSize(PngDeclaring(12000, 10000), name), QSize(12000, 10000));
+    EXPECT_THROW(DecodeImageSize(PngDeclaring(12000, 10001), name), TImageDecodeError);
     EXPECT_EQ(DecodeImageSize(JpegDeclaring(12000, 9000), name), QSize(12000, 9000));
 }
 
@@ -245,7 +252,10 @@ INSTANTIATE_TEST_SUITE_P(
         TDamageCase{"WholePng", [] { return NoisePng(); }, true},
         TDamageCase{"PngCutInTheData", [] { return NoisePng().left(NoisePng().size() / 2); }, false},
         TDamageCase{"PngWithoutEnd", [] { return NoisePng().chopped(12); }, false},
-        TDamageCase{"SixteenBitPngCut", [] { return Rgb16WithTrns().chopped(20); }, false}),
+        TDamageCase{"SixteenBitPngCut", [] { return Rgb16WithTrns().chopped(20); }, false},
+        TDamageCase{"WholeBmp", [] { return Encode(Noise(30, 20), "bmp"); }, true},
+        // Qt's reader makes up the missing rows of a BMP.
+        TDamageCase{"BmpCutInTheRows", [] { return Encode(Noise(30, 20), "bmp").chopped(200); }, false}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ImageDecode, UnknownOrEmptyDataSaysSo) {
@@ -411,4 +421,326 @@ TEST_F(ImageFileTest, StampFollowsTheFileAndSizeComesFromTheHead) {
 
     const QString huge = Write(QStringLiteral("huge.png"), PngDeclaring(20000, 20000));
     EXPECT_EQ(Reason([&] { ReadImageFileSize(huge); }), OversizedImageReason(QSize(20000, 20000)));
+}
+
+// --- Every PNG kind through our own row-by-row decoder -------------------------------
+
+struct TPngKind {
+    const char* Name;
+    int Depth, ColourType;
+    bool Trns, Interlaced;
+};
+
+void PrintTo(const TPngKind& k, std::ostream* os) {
+    *os << k.Name;
+}
+
+// Noise of the given kind through libpng's writer (Qt's writes few of these kinds).
+QByteArray LibpngNoise(const TPngKind& k, int w, int h) {
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    QByteArray out;
+    png_set_write_fn(
+        png, &out,
+        [](png_structp p, png_bytep d, size_t n) {
+            static_cast<QByteArray*>(png_get_io_ptr(p))
+                ->append(reinterpret_cast<const char*>(d), qsizetype(n));
+        },
+        nullptr);
+    png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), k.Depth, k.ColourType,
+                 k.Interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    quint32 seed = 777;
+    const auto next = [&] { return (seed = seed * 1664525 + 1013904223) >> 24; };
+    png_color palette[256];
+    png_byte alphas[256];
+    const int entries = 1 << std::min(k.Depth, 8);
+    for (int i = 0; i < 256; ++i) {
+        palette[i] = {png_byte(next()), png_byte(next()), png_byte(next())};
+        alphas[i] = png_byte(next());
+    }
+    if (k.ColourType == PNG_COLOR_TYPE_PALETTE) png_set_PLTE(png, info, palette, entries);
+    png_color_16 colour{};
+    if (k.Trns) {
+        // The colour of the first pixels of row 0 (set below), so that it does occur.
+        colour.red = colour.green = colour.blue = colour.gray = 1;
+        if (k.ColourType == PNG_COLOR_TYPE_PALETTE)
+            png_set_tRNS(png, info, alphas, entries, nullptr);
+        else
+            png_set_tRNS(png, info, nullptr, 0, &colour);
+    }
+    const size_t rowBytes = png_get_rowbytes(png, info) ? png_get_rowbytes(png, info) : 0;
+    png_write_info(png, info);
+    const int channels = png_get_channels(png, info);
+    const size_t bytes = (size_t(w) * channels * k.Depth + 7) / 8;
+    std::vector<std::vector<png_byte>> rows(std::size_t(h), std::vector<png_byte>(std::max(rowBytes, bytes)));
+    for (auto& row : rows)
+        for (auto& b : row)
+            b = png_byte(next());
+    if (k.Trns && k.ColourType != PNG_COLOR_TYPE_PALETTE) {
+        // A run of pixels in the transparent colour: samples of value 1.
+        const int sampleBytes = k.Depth / 8 ? k.Depth / 8 : 1;
+        for (int x = 0; x < std::min(w, 4) * channels; ++x) {
+            for (int b = 0; b < sampleBytes; ++b)
+                rows[0][std::size_t(x * sampleBytes + b)] = b == sampleBytes - 1 ? 1 : 0;
+        }
+    }
+    std::vector<png_bytep> pointers;
+    for (auto& row : rows)
+        pointers.push_back(row.data());
+    png_write_image(png, pointers.data());
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return out;
+}
+
+class PngKindTest : public ::testing::TestWithParam<TPngKind> {};
+
+// Qt's reader is the reference for every kind it decodes rightly; 16-bit samples may
+// differ by one step where the two round differently.
+TEST_P(PngKindTest, DecodesAsQtsReaderInEightBits) {
+    const TPngKind& k = GetParam();
+    const QByteArray png = LibpngNoise(k, 37, 23);
+    const QImage ours = DecodeImage(png, QStringLiteral("k.png"));
+    const QImage qt = QtDecode(png).convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(ours.size(), QSize(37, 23));
+    EXPECT_LE(ours.depth(), 32);
+    EXPECT_EQ(ours.hasAlphaChannel(), k.Trns || (k.ColourType & PNG_COLOR_MASK_ALPHA));
+    const int tolerance = k.Depth == 16 ? 1 : 0;
+    int worst = 0, transparent = 0;
+    for (int y = 0; y < 23; ++y)
+        for (int x = 0; x < 37; ++x) {
+            const QRgb a = ours.pixel(x, y), b = qt.pixel(x, y);
+            worst = std::max(worst, std::abs(qAlpha(a) - qAlpha(b)));
+            if (qAlpha(b) == 0) {
+                ++transparent;
+                continue;
+            }
+            worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                              std::abs(qBlue(a) - qBlue(b))});
+        }
+    EXPECT_LE(worst, tolerance);
+    if (k.Trns && k.ColourType != PNG_COLOR_TYPE_PALETTE) {
+        EXPECT_GT(transparent, 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, PngKindTest,
+    ::testing::Values(TPngKind{"Grey1", 1, 0, false, false}, TPngKind{"Grey4Interlaced", 4, 0, false, true},
+                      TPngKind{"Grey8Trns", 8, 0, true, false}, TPngKind{"Grey16", 16, 0, false, false},
+                      TPngKind{"GreyAlpha16Interlaced", 16, 4, false, true},
+                      TPngKind{"Palette2", 2, 3, false, false}, TPngKind{"Palette8Trns", 8, 3, true, false},
+                      TPngKind{"Rgb8Interlaced", 8, 2, false, true}, TPngKind{"Rgb8Trns", 8, 2, true, false},
+                      TPngKind{"Rgba8", 8, 6, false, false},
+                      TPngKind{"Rgba16Interlaced", 16, 6, false, true}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// --- Memory and hostile files ----------------------------------------------------------
+
+// The resident memory `f` adds at its peak, measured in a child process so that nothing
+// this process did before counts; -1 when the system cannot reset the peak.
+qint64 PeakExtraBytes(const std::function<void()>& f) {
+    const auto field = [](const char* name) -> qint64 {
+        FILE* status = std::fopen("/proc/self/status", "r");
+        if (!status) return -1;
+        char line[256];
+        qint64 kb = -1;
+        while (std::fgets(line, sizeof line, status))
+            if (std::strncmp(line, name, std::strlen(name)) == 0) kb = std::atoll(line + std::strlen(name));
+        std::fclose(status);
+        return kb * 1024;
+    };
+    int fds[2];
+    if (::pipe(fds) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        qint64 result = -1;
+        const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
+        if (clear >= 0 && ::write(clear, "5", 1) == 1) { // the peak starts again from here
+            const qint64 before = field("VmRSS:");
+            try {
+                f();
+            } catch (...) {
+            }
+            result = field("VmHWM:") - before;
+        }
+        [[maybe_unused]] const ssize_t n = ::write(fds[1], &result, sizeof result);
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    qint64 result = -1;
+    if (::read(fds[0], &result, sizeof result) != sizeof result) result = -1;
+    ::close(fds[0]);
+    ::waitpid(pid, nullptr, 0);
+    return result;
+}
+
+// A 16-bit picture never exists whole at 16 bits: the 8-bit result and a few rows.
+TEST(ImageDecode, SixteenBitPngWithTransparentColourTakesFourBytesAPixel) {
+    const int side = 3000;
+    const QByteArray png = hostile::ZeroPng(side, side, 16, 2, hostile::BlackTrns16());
+    QImage image;
+    const qint64 extra = PeakExtraBytes([&] { image = DecodeImage(png, QStringLiteral("t.png")); });
+    image = DecodeImage(png, QStringLiteral("t.png"));
+    EXPECT_EQ(image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(image.pixel(0, 0), 0u);
+    EXPECT_EQ(image.pixel(side - 1, side - 1), 0u);
+    if (extra < 0) GTEST_SKIP() << "peak memory not measurable here";
+    EXPECT_LE(extra, qint64(side) * side * 4 + (24 << 20)) << extra;
+}
+
+struct THostileCase {
+    const char* Name;
+    std::function<bool(const QString& path)> Make;
+    std::function<QString()> Expected; // the reason, or its start
+};
+
+void PrintTo(const THostileCase& c, std::ostream* os) {
+    *os << c.Name;
+}
+
+class HostileFileTest : public ::testing::TestWithParam<THostileCase> {
+  protected:
+    QTemporaryDir FDir;
+};
+
+// Each refused with its reason, by the one call every caller makes and by the byte read
+// the pipeline does first; whether it was refused before the costly part shows in
+// bench/hostile.
+TEST_P(HostileFileTest, IsRefusedWithItsReason) {
+    const QString path = FDir.filePath(QStringLiteral("hostile"));
+    ASSERT_TRUE(GetParam().Make(path));
+    const QString expected = GetParam().Expected();
+    const QString got = Reason([&] { DecodeImageFile(path); });
+    EXPECT_TRUE(got.startsWith(expected)) << got.toStdString() << "\n" << expected.toStdString();
+    const QString read = Reason([&] {
+        const QByteArray data = ReadImageFileBytes(path);
+        DecodeImage(data, path);
+    });
+    EXPECT_EQ(read, got);
+}
+
+bool WriteBytes(const QString& path, const QByteArray& data) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
+}
+
+QByteArray SmallJpeg(bool progressive) {
+    return hostile::Jpeg(Noise(64, 64), progressive);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HostileFileTest,
+    ::testing::Values(
+        // 1.3 MB on disk, 1.8 GB as 16-bit pixels.
+        THostileCase{"SixteenBitTrnsPngDeclaring15000Square",
+                     [](const QString& p) {
+                         return WriteBytes(p,
+                                           hostile::ZeroPng(15000, 15000, 16, 2, hostile::BlackTrns16(), 64));
+                     },
+                     [] { return OversizedImageReason(QSize(15000, 15000)); }},
+        THostileCase{
+            "PlainPngDeclaring15000Square",
+            [](const QString& p) { return WriteBytes(p, hostile::ZeroPng(15000, 15000, 8, 2, {}, 64)); },
+            [] { return OversizedImageReason(QSize(15000, 15000)); }},
+        THostileCase{"SparseFileStartingLikeAJpeg",
+                     [](const QString& p) {
+                         return hostile::WriteSparseFile(p, QByteArray("\xFF\xD8", 2), (qint64(2) << 30) - 1);
+                     },
+                     [] { return DamagedImageReason(); }},
+        THostileCase{
+            "SparseFileBehindASmallJpeg",
+            [](const QString& p) { return hostile::WriteSparseFile(p, SmallJpeg(false), qint64(3) << 29); },
+            [] { return QStringLiteral("文件过大（1610612736 字节），64×64 的图片不会超过"); }},
+        THostileCase{"SparseFileBehindASmallPng",
+                     [](const QString& p) {
+                         return hostile::WriteSparseFile(p, hostile::ZeroPng(100, 100, 8, 2),
+                                                         qint64(1) << 30);
+                     },
+                     [] { return QStringLiteral("文件过大（1073741824 字节），100×100 的图片不会超过"); }},
+        THostileCase{
+            "ProgressiveJpegRepeatingAScan20000Times",
+            [](const QString& p) { return WriteBytes(p, hostile::RepeatScan(SmallJpeg(true), 0, 20000)); },
+            [] { return QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 300 次）"); }},
+        // Every scan is a pass over the picture: a larger one is allowed fewer.
+        THostileCase{"LargerProgressiveJpegRepeatingAScan240Times",
+                     [](const QString& p) {
+                         return WriteBytes(p,
+                                           hostile::RepeatScan(hostile::FlatJpeg(2048, 2048, true), 1, 240));
+                     },
+                     [] { return QStringLiteral("渐进式 JPEG 的扫描次数过多（超过 238 次）"); }},
+        // Its coefficients (6 bytes a pixel) and the picture do not fit a decode's memory.
+        THostileCase{"ProgressiveJpegDeclaring8000Square",
+                     [](const QString& p) {
+                         return WriteBytes(p, hostile::WithFrameSize(SmallJpeg(true), 8000, 8000));
+                     },
+                     [] { return QStringLiteral("图片解码需要的内存过多（8000×8000，"); }}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+TEST(ImageDecode, RepeatedScansBelowTheLimitChangeNoPixel) {
+    const QByteArray jpeg = SmallJpeg(true);
+    EXPECT_EQ(DecodeImage(hostile::RepeatScan(jpeg, 0, 250), QStringLiteral("r.jpg")),
+              DecodeImage(jpeg, QStringLiteral("r.jpg")));
+}
+
+// --- Stopping ------------------------------------------------------------------------
+
+QString ReasonOnThread(const std::atomic_bool* stop, const std::function<void()>& f) {
+    QString reason;
+    std::thread t([&] {
+        TDecodeCancelScope scope(stop);
+        reason = Reason(f);
+    });
+    t.join();
+    return reason;
+}
+
+TEST(ImageDecodeStop, EveryDecoderAndTheFileReadStopWhenAsked) {
+    std::atomic_bool stop{true};
+    const QByteArray png = LibpngNoise({"Rgb8", 8, 2, false, false}, 64, 64);
+    const QByteArray interlaced = LibpngNoise({"Rgb8", 8, 2, false, true}, 64, 64);
+    for (const QByteArray& data :
+         {SmallJpeg(false), SmallJpeg(true), png, interlaced, Encode(Noise(8, 8), "bmp")})
+        EXPECT_EQ(ReasonOnThread(&stop, [&] { DecodeImage(data, QStringLiteral("s")); }),
+                  CancelledImageReason());
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("s.jpg"));
+    ASSERT_TRUE(WriteBytes(path, SmallJpeg(false)));
+    EXPECT_EQ(ReasonOnThread(&stop, [&] { ReadImageFileBytes(path); }), CancelledImageReason());
+    // The token belongs to the thread that set it up.
+    EXPECT_FALSE(DecodeImage(png, QStringLiteral("s")).isNull());
+}
+
+TEST(ImageDecodeStop, AStopDuringDecodingEndsItAndScopesNest) {
+    std::atomic_bool stop{false};
+    const QByteArray jpeg = hostile::Jpeg(Noise(1200, 900), true);
+    QString reason;
+    std::atomic_int decodes{0};
+    std::atomic_bool finished{false};
+    std::thread worker([&] {
+        TDecodeCancelScope scope(&stop);
+        // Bounded, so that a decoder that never stops fails the test instead of hanging it.
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        reason = Reason([&] {
+            while (std::chrono::steady_clock::now() < end) {
+                DecodeImage(jpeg, QStringLiteral("p.jpg"));
+                ++decodes;
+            }
+        });
+        finished = true;
+    });
+    while (decodes == 0 && !finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop = true;
+    worker.join();
+    EXPECT_EQ(reason, CancelledImageReason());
+
+    TDecodeCancelScope outer(&stop);
+    {
+        TDecodeCancelScope inner(nullptr);
+        EXPECT_FALSE(DecodeImage(SmallJpeg(false), QStringLiteral("n.jpg")).isNull());
+    }
+    EXPECT_EQ(Reason([&] { DecodeImage(SmallJpeg(false), QStringLiteral("n.jpg")); }),
+              CancelledImageReason());
 }
