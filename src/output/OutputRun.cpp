@@ -34,7 +34,9 @@ bool Changed(const QString& path, const TImageFileStamp& read) {
     }
 }
 
-TWork ProcessOne(const TRunPlan& plan, int index, QThreadPool& pool) {
+TWork ProcessOne(const TRunPlan& plan, int index, QThreadPool& pool, const std::atomic_bool& cancel) {
+    // A stop reaches into the decode of a large picture, not only between two images.
+    const TDecodeCancelScope stoppable(&cancel);
     TWork w;
     const QString& source = plan.Files[std::size_t(index)].IFileName;
     try {
@@ -135,7 +137,7 @@ class TRunner {
         FPool.start([this, index] {
             ThreadCheck::TakeOver();
             TWork w;
-            if (!FCancel.load()) w = ProcessOne(FPlan, index, FPool);
+            if (!FCancel.load()) w = ProcessOne(FPlan, index, FPool, FCancel);
             FFlight.Put(index, std::move(w));
         });
     }
@@ -163,7 +165,14 @@ class TRunner {
         const QString& source = item.IFileName;
         // An earlier output of this run may have replaced this source after the worker
         // read it: draw it again from what is there now, as a one-worker run would.
-        if (w.Error.isEmpty() && Changed(source, w.Stamp)) w = ProcessOne(FPlan, index, FPool);
+        if (w.Error.isEmpty() && Changed(source, w.Stamp)) {
+            w = ProcessOne(FPlan, index, FPool, FCancel);
+            // Stopped while drawing it again: the image is not a failure, the run just ends.
+            if (FCancel.load()) {
+                FResult.Cancelled = true;
+                return false;
+            }
+        }
         if (!w.Error.isEmpty()) {
             Fail(source, w.Error);
             return true;

@@ -243,6 +243,12 @@ QSize HeadSize(const QByteArray& data, const QString& name, bool partial) {
     if (head.State == THeadInfo::NeedMore && partial) return {};
     if (head.State != THeadInfo::Found) Fail(name, DamagedImageReason());
     CheckBudget(head.Size, name);
+    // Qt decodes a GIF onto its whole logical screen, which may be far larger than the
+    // first frame it reports: the screen is what the memory is spent on.
+    if (Sniff(data) == TKind::Gif && data.size() >= 10) {
+        const auto b = [&](int i) { return int(static_cast<unsigned char>(data[i])); };
+        CheckBudget(QSize(b(6) | b(7) << 8, b(8) | b(9) << 8), name);
+    }
     return head.Size;
 }
 

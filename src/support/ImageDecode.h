@@ -38,6 +38,10 @@ QString CancelledImageReason(); // "已停止": the run was stopped, the picture
 // file reads between two blocks; pictures left to Qt's plugins (GIF, BMP, TIFF, WebP)
 // stop only before or after their one read, which the pixel budget keeps short. Scopes
 // nest: the one before comes back when this one ends (nullptr: nothing stops the decodes).
+// Whether the scope of this thread asks to stop now (false without one): for code that
+// decodes in several steps of its own, such as the frames of an animation.
+bool DecodeCancelRequested();
+
 class TDecodeCancelScope {
   public:
     explicit TDecodeCancelScope(const std::atomic_bool* cancel);

@@ -78,6 +78,8 @@ void TImageFrameReader::FailFrame(const QString& reason) const {
 
 TImageFrame TImageFrameReader::Next() {
     if (AtEnd()) FailFrame(DamagedImageReason());
+    // A long animation stops between two frames as a single picture stops between rows.
+    if (DecodeCancelRequested()) throw TImageDecodeError(FName, CancelledImageReason());
     // A GIF reader moves on by reading; a TIFF one is sent to the next page.
     if (FNext > 0 && FKind == TFramesKind::Tiff && !FReader.jumpToNextImage())
         FailFrame(DamagedImageReason());

@@ -308,6 +308,9 @@ TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
     EXPECT_TRUE(r.Cancelled);
     EXPECT_FALSE(r.Completed);
     EXPECT_EQ(r.Written, 3);
+    // Decodes cut short by the stop are no failures of their images.
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
     const QStringList files = Tree(out);
     EXPECT_EQ(files.size(), 3);
     for (const QString& f : files) {

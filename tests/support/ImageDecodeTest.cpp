@@ -284,6 +284,12 @@ TEST(ImageDecode, OtherKindsGoThroughQtByContent) {
                                                "00ff0000000000"
                                                "2c00000000010001000002024401003b");
     EXPECT_EQ(DecodeImage(gif, QStringLiteral("dot.gif")).pixel(0, 0), 0xFFFF0000u);
+    // The same frame on a 20000 x 20000 logical screen: the screen is what a decode would
+    // allocate, so it is what the budget is held against.
+    QByteArray huge = gif;
+    huge[6] = char(0x20), huge[7] = char(0x4E), huge[8] = char(0x20), huge[9] = char(0x4E);
+    EXPECT_EQ(Reason([&] { DecodeImage(huge, QStringLiteral("huge.gif")); }),
+              OversizedImageReason(QSize(20000, 20000)));
 }
 
 TEST(ImageDecode, JpegMatchesQtsOwnDecodingAndKeepsItsProfile) {
