@@ -15,10 +15,13 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QThread>
+#include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <vector>
 
 namespace {
 
@@ -56,7 +59,8 @@ class RunProcessTest : public ::testing::Test {
             for (int y = 0; y < img.height(); ++y) {
                 auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
                 for (int x = 0; x < img.width(); ++x)
-                    line[x] = qRgb(g->bounded(256), (y + i * 20) & 255, (x + i * 10) & 255);
+                    line[x] = x < 48 ? qRgb(128, 128, i * 10) // a flat band that tells the photo
+                                     : qRgb(g->bounded(256), (y + i * 20) & 255, (x + i * 10) & 255);
             }
             ASSERT_TRUE(
                 img.save(folder + QStringLiteral("DSC_%1.jpg").arg(i, 4, 10, QLatin1Char('0')), "JPG", 95));
@@ -112,14 +116,35 @@ class RunProcessTest : public ::testing::Test {
 
 } // namespace
 
+// Which photo of Photos() a picture shows: the blue of its left band is 10 × its number
+// (the median down the band, so that a watermark somewhere on it does not matter).
+int PhotoNumber(const QImage& img) {
+    std::vector<int> blues;
+    for (int y = 10; y < img.height(); y += 29)
+        blues.push_back(qBlue(img.pixel(16, y)));
+    std::nth_element(blues.begin(), blues.begin() + blues.size() / 2, blues.end());
+    return (blues[blues.size() / 2] + 5) / 10;
+}
+
 // The photos are stamped in their own folder under new names, and the run is killed at
-// once, three times over at different points. Every photo is there after each kill, and
-// the serial kept on disk is past every number already given out, so the next run never
-// writes over an output of the killed one.
+// once, three times over at different points. After each kill every photo is still there
+// (one caught between its output and the removal of its source may stand twice, never
+// less), and the serial kept on disk is past every number already given out, so the next
+// run never writes over an output of the killed one.
 TEST_F(RunProcessTest, AKilledRunLosesNothingAndItsSerialsAreNeverReused) {
     const int n = 24;
     Photos(photos, n);
     SaveOptions();
+    auto photosShown = [&] {
+        QSet<int> shown;
+        for (const QString& f : Files(photos))
+            shown.insert(PhotoNumber(QImage(photos + f)));
+        return shown;
+    };
+    QSet<int> all;
+    for (int i = 1; i <= n; ++i)
+        all.insert(i);
+    ASSERT_EQ(photosShown(), all);
     for (int kill = 0; kill < 3; ++kill) {
         QProcess p;
         Start(p, {"stamp", "--jobs", "1", photos});
@@ -132,17 +157,15 @@ TEST_F(RunProcessTest, AKilledRunLosesNothingAndItsSerialsAreNeverReused) {
         ::kill(pid_t(p.processId()), SIGKILL);
         ASSERT_TRUE(p.waitForFinished(10000));
         const QStringList files = Files(photos);
-        EXPECT_EQ(files.size(), n) << files.join(' ').toStdString();
+        EXPECT_EQ(photosShown(), all) << files.join(' ').toStdString();
+        EXPECT_LE(files.size(), n + kill + 1) << files.join(' ').toStdString();
         EXPECT_GT(SavedSerial(), HighestSerial(photos)) << files.join(' ').toStdString();
     }
     QProcess last;
     Start(last, {"stamp", "--jobs", "2", photos});
     ASSERT_TRUE(last.waitForFinished(120000));
     EXPECT_EQ(last.exitCode(), 0) << last.readAllStandardError().toStdString();
-    const QStringList files = Files(photos);
-    EXPECT_EQ(files.size(), n) << files.join(' ').toStdString();
-    for (const QString& f : files)
-        EXPECT_FALSE(QImage(photos + f).isNull()) << f.toStdString();
+    EXPECT_EQ(photosShown(), all);
 }
 
 TEST_F(RunProcessTest, SigtermStopsBetweenImagesWithASummary) {
