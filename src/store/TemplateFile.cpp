@@ -360,6 +360,10 @@ bool ReadTemplateFile(const QByteArray& json, TTemplateFile& file, QString& err)
             } catch (const TImageDecodeError& e) {
                 err = head + QStringLiteral("%1的图片“%2”无法读取：%3").arg(where, pic.FileName, e.reason());
                 return false;
+            } catch (const std::exception& e) {
+                err = head + QStringLiteral("%1的图片“%2”无法读取：%3")
+                                 .arg(where, pic.FileName, QString::fromUtf8(e.what()));
+                return false;
             }
         } else if (wantsPicture || !(p.isNull() || p.isUndefined())) {
             err = head + QStringLiteral("%1缺少图片。").arg(where);
