@@ -11,6 +11,7 @@ PACKAGES=(
   fonts-noto-cjk qt6-translations-l10n
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth
+  parallel
 )
 
 missing=()

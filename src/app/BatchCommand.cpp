@@ -1,7 +1,9 @@
 #include "app/BatchCommand.h"
+#include "app/CommandLine.h"
 #include "app/TemplateLoad.h"
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
+#include "output/OutputFormat.h"
 #include "output/OutputNames.h"
 #include "output/OutputRun.h"
 #include "output/RunOptions.h"
@@ -9,16 +11,24 @@
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "store/TemplateFile.h"
 #include "support/AppPaths.h"
 #include "support/RunLock.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSet>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
 #include <atomic>
+#include <climits>
 #include <csignal>
+#include <optional>
 #include <random>
 #include <unistd.h>
 
@@ -54,43 +64,54 @@ class TStopSignals {
     void (*FTerm)(int);
 };
 
-struct TOpenStore {
-    TDm dm;
-    ~TOpenStore() {
-        QString ignored;
-        dm.CloseDatabase(ignored);
-    }
-};
-
 QString BatchUsage() {
-    return QStringLiteral("用法：quillmark batch [--template NAME] [--jobs N] [--no-wait]\n"
-                          "\n"
-                          "按保存的选项，用默认模板（或指定的模板）为文件列表中勾选的图片批量添加水印，\n"
-                          "与窗口中的“批量添加水印”相同。进度显示在标准错误上。\n"
-                          "\n"
-                          "  --template NAME    使用名为 NAME 的模板\n"
-                          "  --jobs N           同时处理的图片数（默认为处理器核心数）\n"
-                          "  --no-wait          另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
-                          "  -h, --help         显示本说明\n"
-                          "\n"
-                          "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
-                          "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项不合要求。\n");
+    return QStringLiteral(
+        "用法：quillmark batch [选项]\n"
+        "\n"
+        "按保存的选项，用默认模板（或指定的模板）为文件列表中勾选的图片批量添加水印，\n"
+        "与窗口中的“批量添加水印”相同。进度显示在标准错误上。走完列表后，列表像“刷新”一样\n"
+        "更新（去掉已不存在的文件，更新大小），或按“完成后清空列表”的选项清空。\n"
+        "\n"
+        "  --template NAME       使用名为 NAME 的模板\n"
+        "  --template-file FILE  使用模板文件 FILE（quillmark template export 导出的），不写入数据库\n"
+        "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
+        "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
+        "  --seed N              随机位置的种子（0 到 4294967295），相同的种子画出相同的位置\n"
+        "  --dry-run             只列出每张图片将写成的文件（源 → 目标），不改动任何东西\n"
+        "  --json                不显示进度条，每处理完一张图片在标准输出上打印一行 JSON，\n"
+        "                        最后一行是汇总；标准错误上只有致命错误\n"
+        "  --no-wait             另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
+        "  -h, --help            显示本说明\n"
+        "\n"
+        "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
+        "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项或模板不合要求。\n");
 }
 
 QString StampUsage() {
-    return QStringLiteral("用法：quillmark stamp [--template NAME] [--jobs N] [--no-wait] [-o DIR] PATH...\n"
-                          "\n"
-                          "按保存的选项为给出的图片文件和文件夹（按“包含子文件夹”的选项遍历）添加水印，\n"
-                          "不改动文件列表。\n"
-                          "\n"
-                          "  -o, --output DIR   保存到指定的文件夹 DIR（保留子文件夹结构）\n"
-                          "  --template NAME    使用名为 NAME 的模板\n"
-                          "  --jobs N           同时处理的图片数（默认为处理器核心数）\n"
-                          "  --no-wait          另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
-                          "  -h, --help         显示本说明\n"
-                          "\n"
-                          "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
-                          "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项不合要求。\n");
+    return QStringLiteral(
+        "用法：quillmark stamp [选项] PATH...\n"
+        "\n"
+        "按保存的选项为给出的图片文件和文件夹（按“包含子文件夹”的选项遍历）添加水印，\n"
+        "不改动文件列表。\n"
+        "\n"
+        "  -o, --output DIR      保存到指定的文件夹 DIR（保留子文件夹结构）\n"
+        "  --template NAME       使用名为 NAME 的模板\n"
+        "  --template-file FILE  直接使用模板文件 FILE（quillmark template export 导出的），\n"
+        "                        不写入数据库，程序文件夹可以是只读的\n"
+        "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
+        "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
+        "  --shard I/N           只处理全部图片按顺序分成 N 段后的第 I 段（0 ≤ I < N），\n"
+        "                        序列号从“起始序号 + 本段第一张的位置”开始，不保存序列号；\n"
+        "                        N 个分片合起来与一次处理写出完全相同的文件名和内容\n"
+        "  --seed N              随机位置的种子（0 到 4294967295）；分片不给时为 0\n"
+        "  --dry-run             只列出每张图片将写成的文件（源 → 目标），不改动任何东西\n"
+        "  --json                不显示进度条，每处理完一张图片在标准输出上打印一行 JSON，\n"
+        "                        最后一行是汇总；标准错误上只有致命错误\n"
+        "  --no-wait             另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
+        "  -h, --help            显示本说明\n"
+        "\n"
+        "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
+        "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项或模板不合要求。\n");
 }
 
 // Draws the progress: a bar redrawn in place on a terminal, a plain line per image otherwise.
@@ -126,11 +147,27 @@ class TProgressPrinter {
 
 struct TCommandArgs {
     QString Template; // null: the default template
+    QString TemplateFile;
+    QString SettingsFile;
     int Jobs = 0;
     bool NoWait = false;
+    bool DryRun = false;
+    bool Json = false;
+    int ShardIndex = 0;
+    int ShardCount = 0; // 0: the whole run
+    std::optional<std::uint32_t> Seed;
     QString OutputDir;
     QStringList Paths;
 };
+
+bool ParseShard(const QString& text, int& index, int& count) {
+    const QStringList parts = text.split(u'/');
+    if (parts.size() != 2) return false;
+    bool okI = false, okN = false;
+    index = parts[0].trimmed().toInt(&okI);
+    count = parts[1].trimmed().toInt(&okN);
+    return okI && okN && count >= 1 && index >= 0 && index < count;
+}
 
 // Parses the words after the subcommand; returns -1 to go on, else the exit code.
 int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream& out, QTextStream& err) {
@@ -138,49 +175,70 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
     QCommandLineParser parser;
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption templateFileOption(QStringLiteral("template-file"), QString(),
+                                                QStringLiteral("FILE"));
+    const QCommandLineOption settingsOption(QStringLiteral("settings"), QString(), QStringLiteral("FILE"));
     const QCommandLineOption jobsOption(QStringLiteral("jobs"), QString(), QStringLiteral("N"));
+    const QCommandLineOption seedOption(QStringLiteral("seed"), QString(), QStringLiteral("N"));
+    const QCommandLineOption shardOption(QStringLiteral("shard"), QString(), QStringLiteral("I/N"));
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QString(), QStringLiteral("DIR"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption noWaitOption(QStringLiteral("no-wait"));
-    parser.addOptions({templateOption, jobsOption, noWaitOption, helpOption});
-    if (stamp) parser.addOption(outputOption);
-    if (!parser.parse(QStringList{QStringLiteral("quillmark")} + args)) {
-        err << parser.errorText() << "\n\n" << usage;
+    const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
+    const QCommandLineOption jsonOption(QStringLiteral("json"));
+    parser.addOptions({templateOption, templateFileOption, settingsOption, jobsOption, seedOption,
+                       noWaitOption, dryRunOption, jsonOption, helpOption});
+    if (stamp) parser.addOptions({outputOption, shardOption});
+    const auto refuse = [&](const QString& message) {
+        err << message << "\n\n" << usage;
         return kRefused;
-    }
+    };
+    if (!parser.parse(QStringList{QStringLiteral("quillmark")} + args))
+        return refuse(ParserErrorText(parser));
     if (parser.isSet(helpOption)) {
         out << usage;
         return 0;
     }
     if (parser.isSet(templateOption)) a.Template = parser.value(templateOption);
+    if (parser.isSet(templateFileOption)) {
+        a.TemplateFile = parser.value(templateFileOption);
+        if (a.TemplateFile.isEmpty()) return refuse(QStringLiteral("--template-file 需要一个模板文件。"));
+        if (parser.isSet(templateOption))
+            return refuse(QStringLiteral("--template 和 --template-file 只能给出一个。"));
+    }
+    if (parser.isSet(settingsOption)) {
+        a.SettingsFile = parser.value(settingsOption);
+        if (a.SettingsFile.isEmpty()) return refuse(QStringLiteral("--settings 需要一个设置文件。"));
+    }
     a.NoWait = parser.isSet(noWaitOption);
+    a.DryRun = parser.isSet(dryRunOption);
+    a.Json = parser.isSet(jsonOption);
     if (parser.isSet(jobsOption)) {
         bool ok = false;
         a.Jobs = parser.value(jobsOption).toInt(&ok);
-        if (!ok || a.Jobs < 1 || a.Jobs > 256) {
-            err << QStringLiteral("--jobs 需要 1 到 256 之间的整数。") << "\n\n" << usage;
-            return kRefused;
-        }
+        if (!ok || a.Jobs < 1 || a.Jobs > 256)
+            return refuse(QStringLiteral("--jobs 需要 1 到 256 之间的整数。"));
+    }
+    if (parser.isSet(seedOption)) {
+        bool ok = false;
+        const qulonglong seed = parser.value(seedOption).toULongLong(&ok);
+        if (!ok || seed > 0xFFFFFFFFull)
+            return refuse(QStringLiteral("--seed 需要 0 到 4294967295 之间的整数。"));
+        a.Seed = std::uint32_t(seed);
     }
     a.Paths = parser.positionalArguments();
     if (stamp) {
+        if (parser.isSet(shardOption) && !ParseShard(parser.value(shardOption), a.ShardIndex, a.ShardCount))
+            return refuse(QStringLiteral("--shard 需要 I/N 的形式，N ≥ 1 且 0 ≤ I < N，例如 0/3。"));
         if (parser.isSet(outputOption)) {
             a.OutputDir = parser.value(outputOption);
-            if (a.OutputDir.isEmpty()) {
-                err << QStringLiteral("-o 需要一个文件夹。") << "\n\n" << usage;
-                return kRefused;
-            }
+            if (a.OutputDir.isEmpty()) return refuse(QStringLiteral("-o 需要一个文件夹。"));
         }
-        if (a.Paths.isEmpty()) {
-            err << QStringLiteral("需要至少一个图片文件或文件夹。") << "\n\n" << usage;
-            return kRefused;
-        }
+        if (a.Paths.isEmpty()) return refuse(QStringLiteral("需要至少一个图片文件或文件夹。"));
     } else if (!a.Paths.isEmpty()) {
-        err << QStringLiteral("batch 不接受文件参数（处理的是文件列表）；给出文件请用 quillmark stamp。")
-            << "\n\n"
-            << usage;
-        return kRefused;
+        return refuse(
+            QStringLiteral("batch 不接受文件参数（处理的是文件列表）；给出文件请用 quillmark stamp。"));
     }
     return -1;
 }
@@ -213,6 +271,61 @@ bool GatherPaths(const QStringList& paths, const TOptions& o, const QStringList&
     return true;
 }
 
+QString PathKey(const QString& path) {
+    return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+}
+
+// The targets a run of the plan would write, in list order, every image taken as written:
+// the run's own naming, collision and overwrite rules, with the outputs planned so far
+// counted as existing and the sources that would give way as gone.
+QStringList PlanTargets(const TRunPlan& plan) {
+    TOutputOptions o = plan.Options;
+    QSet<QString> planned, gone, standIns, photos;
+    for (const TImgFileInfo& f : plan.Files)
+        photos.insert(PathKey(f.IFileName));
+    for (const QString& f : plan.OtherPhotos)
+        photos.insert(PathKey(f));
+    const TPathExists exists = [&](const QString& p) {
+        const QString k = PathKey(p);
+        return planned.contains(k) || (!gone.contains(k) && PathExistsOnDisk(p));
+    };
+    QStringList targets;
+    int serial = o.RStart;
+    for (const TImgFileInfo& item : plan.Files) {
+        const QString& source = item.IFileName;
+        o.RStart = serial;
+        const QString name = BuildOutputName(source, ChooseOutputFormat(source, o), o, serial);
+        QString target = PlanTargetPath(source, item.IParentPath, name, o, exists);
+        const QString src = PathKey(source);
+        const bool isProtected = standIns.contains(PathKey(target)) ||
+                                 (photos.contains(PathKey(target)) && PathKey(target) != src);
+        if (o.OverrightExist && isProtected) {
+            TOutputOptions numbered = o;
+            numbered.OverrightExist = false;
+            target = PlanTargetPath(source, item.IParentPath, name, numbered, exists);
+        }
+        const QString t = PathKey(target);
+        const bool replacesSource = t == src;
+        const bool inOwnFolder = o.UDExportDir && !replacesSource && !standIns.contains(src) &&
+                                 QFileInfo(t).absolutePath() == QFileInfo(src).absolutePath();
+        if (inOwnFolder) gone.insert(src);
+        if (inOwnFolder || replacesSource) {
+            photos.remove(src);
+            standIns.insert(t);
+        }
+        planned.insert(t);
+        gone.remove(t);
+        targets << target;
+        if (!o.UDRename) ++serial;
+    }
+    return targets;
+}
+
+void PrintJson(QTextStream& out, const QJsonObject& o) {
+    out << QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact)) << '\n';
+    out.flush();
+}
+
 int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStream& err) {
     TCommandArgs a;
     if (const int code = ParseArgs(args, stamp, a, out, err); code >= 0) return code;
@@ -220,14 +333,22 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         err << QStringLiteral("添加水印需要图形程序环境（QGuiApplication）。") << '\n';
         return kFailed;
     }
+    const bool shard = a.ShardCount > 0;
+    const bool ownSettings = !a.SettingsFile.isEmpty();
 
     // Caught from here on, so that Ctrl+C also ends a wait for the lock.
     TStopSignals stopSignals;
     // One run at a time on the program folder, and the options read only once it is ours:
     // two runs would start from the same serial and write over each other's outputs.
+    // Shards read the serial once and never write it: they hold the lock shared, so the
+    // shards of one run go together while a whole run waits for them (and they for it).
+    // A dry run touches nothing and takes no lock.
     TRunLock lock;
+    lock.SetShared(shard);
     QString message;
-    if (a.NoWait) {
+    if (a.DryRun) {
+        // nothing to lock
+    } else if (a.NoWait) {
         bool busy = false;
         if (!lock.TryLock(GetAppDir(), busy, message)) {
             err << message << '\n';
@@ -236,6 +357,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
     } else if (!lock.Lock(
                    GetAppDir(), gCancel,
                    [&] {
+                       if (a.Json) return;
                        err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
                        err.flush();
                    },
@@ -247,12 +369,17 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
 
     // A settings file that says nothing we know is refused: read as defaults, it would
     // stamp in place what was meant for another folder.
-    if (!CheckOptionsFile(message)) {
+    const QString settingsFile = ownSettings ? a.SettingsFile : GetSettingsFile(false);
+    if (ownSettings && !QFileInfo(settingsFile).isFile()) {
+        err << QStringLiteral("找不到设置文件：%1").arg(QDir::toNativeSeparators(settingsFile)) << '\n';
+        return kRefused;
+    }
+    if (!CheckOptionsFile(settingsFile, message)) {
         err << message << '\n';
         return kRefused;
     }
     TOptions options = DefaultOptions();
-    if (!LoadOptionGroup(options, TOptionGroup::Main, message)) {
+    if (!LoadOptionGroup(options, TOptionGroup::Main, settingsFile, message)) {
         err << message << '\n';
         return kFailed;
     }
@@ -262,31 +389,61 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         runOptions.ExportOtherDir = QFileInfo(a.OutputDir).absoluteFilePath();
         if (!runOptions.ExportOtherDir.endsWith(u'/')) runOptions.ExportOtherDir += u'/';
     }
-    const QString dbPath = GetAppDir() + kDbFileName;
-    if (!QFileInfo(dbPath).isFile()) {
-        err << QStringLiteral("程序文件夹中没有数据库：%1").arg(dbPath) << '\n';
-        return kFailed;
-    }
 
     TRunPlan plan;
     plan.Kind = TRunKind::Batch;
     plan.WorkDir = GetAppDir() + QStringLiteral("Images/");
     plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
-    plan.Seed = std::random_device{}();
-    plan.SaveSerial = SaveNextSerial;
-    TOpenStore store;
+    // The serial goes back into the program folder's settings only from a whole run on them.
+    if (!shard && !ownSettings) plan.SaveSerial = SaveNextSerial;
+
+    // A template file's pictures live here for the run's length.
+    QTemporaryDir pictures;
+    const bool needStore = !stamp || a.TemplateFile.isEmpty();
+    const QString dbPath = GetAppDir() + kDbFileName;
+    TCommandStore store;
     try {
-        if (!store.dm.OpenDatabase(dbPath, message) ||
-            !LoadStoredTemplate(store.dm, a.Template, plan.State, message)) {
-            err << message << '\n';
-            return kFailed;
+        if (needStore) {
+            if (a.DryRun && !QFileInfo(dbPath).isFile()) {
+                // A dry run makes nothing: a missing store has no template and no list.
+                if (a.TemplateFile.isEmpty()) {
+                    err << NoTemplateMessage() << '\n';
+                    return kRefused;
+                }
+                err << QStringLiteral("文件列表是空的。") << '\n';
+                return kRefused;
+            }
+            if (a.DryRun ? !store.dm.OpenDatabase(dbPath, message) : !store.Open(err, a.Json, message)) {
+                err << message << '\n';
+                return kFailed;
+            }
+        }
+        if (!a.TemplateFile.isEmpty()) {
+            TTemplateFile file;
+            if (!ReadTemplateFile(a.TemplateFile, file, message)) {
+                err << message << '\n';
+                return kRefused;
+            }
+            if (!pictures.isValid() || !TemplateStateFromFile(file, pictures.path(), plan.State, message)) {
+                err << QStringLiteral("无法准备模板文件的水印图片：%1").arg(message) << '\n';
+                return kFailed;
+            }
+        } else {
+            if (!HasTemplate(store.dm)) {
+                err << NoTemplateMessage() << '\n';
+                return kRefused;
+            }
+            if (!LoadStoredTemplate(store.dm, a.Template, plan.State, message)) {
+                err << message << '\n';
+                return kFailed;
+            }
         }
         // Earlier backups and the working folder are never stamped.
         QStringList excludes{plan.WorkDir};
         if (runOptions.BakSource && !runOptions.BakDir.trimmed().isEmpty()) {
             QString root = runOptions.BakDir;
             if (!root.endsWith(u'/')) root += u'/';
-            QDir().mkpath(root);
+            if (!a.DryRun) QDir().mkpath(root);
             excludes << root.chopped(1);
         }
         TImgFileList list;
@@ -319,34 +476,117 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         return kFailed;
     }
     plan.Options = runOptions;
+    // Random placement: image i of the whole list draws with Seed + i, so a shard, which
+    // starts at image `first`, draws exactly as the whole run would. Shards all need the
+    // same seed: without --seed they take 0. A whole run without it keeps a new one each time.
+    std::uint32_t seed = a.Seed ? *a.Seed : (shard ? 0u : std::random_device{}());
+    if (shard) {
+        // The I-th of N contiguous slices of the list the whole run would go through.
+        const qint64 n = qint64(plan.Files.size());
+        const qint64 first = n * a.ShardIndex / a.ShardCount;
+        const qint64 last = n * (a.ShardIndex + 1) / a.ShardCount;
+        for (qint64 i = 0; i < n; ++i)
+            if (i < first || i >= last) plan.OtherPhotos << plan.Files[std::size_t(i)].IFileName;
+        plan.Files = std::vector<TImgFileInfo>(plan.Files.begin() + first, plan.Files.begin() + last);
+        // What the listing could not read is reported once, by the first shard.
+        if (a.ShardIndex != 0) plan.Unlisted.clear();
+        plan.Options.RStart = int(std::min<qint64>(qint64(plan.Options.RStart) + first, INT_MAX));
+        seed += std::uint32_t(first);
+    }
+    plan.Seed = seed;
     // The working folder is the window's (its viewer previews): a headless run writes
     // nothing there and leaves it alone.
+
+    if (a.DryRun) {
+        const QStringList targets = PlanTargets(plan);
+        for (std::size_t i = 0; i < plan.Files.size(); ++i) {
+            const QString& source = plan.Files[i].IFileName;
+            if (a.Json)
+                PrintJson(out, {{QStringLiteral("source"), source},
+                                {QStringLiteral("target"), targets[int(i)]},
+                                {QStringLiteral("status"), QStringLiteral("planned")}});
+            else
+                out << QDir::toNativeSeparators(source) << QStringLiteral(" → ")
+                    << QDir::toNativeSeparators(targets[int(i)]) << '\n';
+        }
+        for (const TUnlisted& u : plan.Unlisted) {
+            if (a.Json)
+                PrintJson(out, {{QStringLiteral("source"), u.Name},
+                                {QStringLiteral("target"), QString()},
+                                {QStringLiteral("status"), QStringLiteral("failed")},
+                                {QStringLiteral("message"), u.Message}});
+            else
+                err << QStringLiteral("无法处理：%1（%2）").arg(QDir::toNativeSeparators(u.Name), u.Message)
+                    << '\n';
+        }
+        if (a.Json)
+            PrintJson(out, {{QStringLiteral("summary"), true},
+                            {QStringLiteral("dryRun"), true},
+                            {QStringLiteral("planned"), qint64(plan.Files.size())},
+                            {QStringLiteral("failed"), qint64(plan.Unlisted.size())}});
+        return 0;
+    }
+
+    if (a.Json)
+        plan.Committed = [&out](const QString& source, const QString& target, const QString& error) {
+            QJsonObject o{{QStringLiteral("source"), source},
+                          {QStringLiteral("target"), target},
+                          {QStringLiteral("status"),
+                           error.isEmpty() ? QStringLiteral("written") : QStringLiteral("failed")},
+                          {QStringLiteral("message"), error}};
+            PrintJson(out, o);
+        };
 
     RegisterFontSubstitutes();
     QThreadPool pool;
     pool.setMaxThreadCount(a.Jobs > 0 ? a.Jobs : std::max(1, QThread::idealThreadCount()));
     TProgressPrinter printer(err);
-    const TRunResult r = RunOutput(plan, pool, gCancel, [&](const TRunProgress& p) { printer.Show(p); });
-    printer.End();
+    const TRunResult r = RunOutput(plan, pool, gCancel, [&](const TRunProgress& p) {
+        if (!a.Json) printer.Show(p);
+    });
+    if (!a.Json) printer.End();
 
     // The serial number goes on from here next time, as after a run in the window (the
     // run kept it on disk as it went; this writes the final value).
-    if (r.NextSerial != options.RStart) {
+    if (plan.SaveSerial && r.NextSerial != options.RStart) {
         QString saveErr;
         if (!SaveNextSerial(r.NextSerial, saveErr))
             err << QStringLiteral("无法保存序列号：") << saveErr << '\n';
     }
-    for (const QString& note : r.Notes)
-        err << note << '\n';
-    if (!r.StopMessage.isEmpty()) err << r.StopMessage << '\n';
-    if (r.Cancelled) err << QStringLiteral("已停止。") << '\n';
-    out << QStringLiteral("已写入 %1 张图片，失败 %2 张。").arg(r.Written).arg(r.Failed) << '\n';
-    if (!r.ErrorListFile.isEmpty())
-        out << QStringLiteral("失败的图片列在：%1").arg(QDir::toNativeSeparators(r.ErrorListFile)) << '\n';
-    if (!stamp && r.Completed && options.RemoveList) {
+    // A batch that went through its list leaves it as the window does: emptied when asked,
+    // else refreshed (rows of files that are gone go, sizes are brought up to date).
+    QString rowsMessage;
+    if (!stamp && r.Completed && r.StopMessage.isEmpty()) {
         QString rowsErr;
-        if (!DeleteAllFileRows(store.dm.Connection(), rowsErr))
-            err << QStringLiteral("清空文件列表失败：") << rowsErr << '\n';
+        if (options.RemoveList) {
+            if (!DeleteAllFileRows(store.dm.Connection(), rowsErr))
+                rowsMessage = QStringLiteral("清空文件列表失败：") + rowsErr;
+        } else if (!RefreshFileRows(store.dm.Connection(), rowsErr)) {
+            rowsMessage = QStringLiteral("刷新文件列表失败：") + rowsErr;
+        }
+    }
+    if (a.Json) {
+        QJsonObject summary{{QStringLiteral("summary"), true},
+                            {QStringLiteral("written"), r.Written},
+                            {QStringLiteral("failed"), r.Failed},
+                            {QStringLiteral("completed"), r.Completed},
+                            {QStringLiteral("cancelled"), r.Cancelled},
+                            {QStringLiteral("nextSerial"), r.NextSerial},
+                            {QStringLiteral("errorList"), r.ErrorListFile},
+                            {QStringLiteral("stopMessage"), r.StopMessage},
+                            {QStringLiteral("notes"), QJsonArray::fromStringList(r.Notes)}};
+        if (!rowsMessage.isEmpty()) summary.insert(QStringLiteral("listMessage"), rowsMessage);
+        PrintJson(out, summary);
+    } else {
+        for (const QString& note : r.Notes)
+            err << note << '\n';
+        if (!r.StopMessage.isEmpty()) err << r.StopMessage << '\n';
+        if (r.Cancelled) err << QStringLiteral("已停止。") << '\n';
+        if (!rowsMessage.isEmpty()) err << rowsMessage << '\n';
+        out << QStringLiteral("已写入 %1 张图片，失败 %2 张。").arg(r.Written).arg(r.Failed) << '\n';
+        if (!r.ErrorListFile.isEmpty())
+            out << QStringLiteral("失败的图片列在：%1").arg(QDir::toNativeSeparators(r.ErrorListFile))
+                << '\n';
     }
     return (r.Failed == 0 && r.StopMessage.isEmpty() && !r.Cancelled) ? 0 : kFailed;
 }

@@ -1,4 +1,5 @@
 #include "app/PreviewCommand.h"
+#include "app/CommandLine.h"
 #include "app/TemplateLoad.h"
 #include "output/Pipeline.h"
 #include "output/RunOptions.h"
@@ -6,6 +7,7 @@
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "store/TemplateFile.h"
 #include "support/AppPaths.h"
 #include "support/SaveFile.h"
 #include "support/WorkPools.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
+#include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -25,26 +28,21 @@ constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
 QString Usage() {
-    return QStringLiteral("用法：quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
-                          "\n"
-                          "把程序文件夹中 DB4.MDB 的默认模板（或指定的模板）的所有显示的水印和边框\n"
-                          "画到图片 IMAGE 上，写入 OUT。默认输出屏幕预览的画布；加 --full 时输出\n"
-                          "原尺寸的处理结果（按保存的约束尺寸和水印方式）。\n"
-                          "\n"
-                          "  -o, --output OUT   输出文件（按扩展名选择格式，默认 PNG）\n"
-                          "  --template NAME    使用名为 NAME 的模板\n"
-                          "  --full             输出处理后的原尺寸图片\n"
-                          "  -h, --help         显示本说明\n");
+    return QStringLiteral(
+        "用法：quillmark preview IMAGE -o OUT.png [--template NAME | --template-file FILE] [--full]\n"
+        "\n"
+        "把程序文件夹中 DB4.MDB 的默认模板（或指定的模板）的所有显示的水印和边框\n"
+        "画到图片 IMAGE 上，写入 OUT。默认输出屏幕预览的画布；加 --full 时输出\n"
+        "原尺寸的处理结果（按保存的约束尺寸和水印方式）。\n"
+        "\n"
+        "  -o, --output OUT      输出文件（按扩展名选择格式，默认 PNG）\n"
+        "  --template NAME       使用名为 NAME 的模板\n"
+        "  --template-file FILE  直接使用模板文件 FILE，不写入数据库\n"
+        "  --full                输出处理后的原尺寸图片\n"
+        "  -h, --help            显示本说明\n"
+        "\n"
+        "退出码：0 已写入；1 失败；2 用法错误、没有模板或模板文件不可用。\n");
 }
-
-// Closes the store's connection on every way out.
-struct TOpenStore {
-    TDm dm;
-    ~TOpenStore() {
-        QString ignored;
-        dm.CloseDatabase(ignored);
-    }
-};
 
 QByteArray OutputFormat(const QString& path) {
     const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
@@ -90,11 +88,13 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
     const QCommandLineOption outputOption(QStringList{QStringLiteral("o"), QStringLiteral("output")},
                                           QString(), QStringLiteral("OUT"));
     const QCommandLineOption templateOption(QStringLiteral("template"), QString(), QStringLiteral("NAME"));
+    const QCommandLineOption templateFileOption(QStringLiteral("template-file"), QString(),
+                                                QStringLiteral("FILE"));
     const QCommandLineOption fullOption(QStringLiteral("full"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
-    parser.addOptions({outputOption, templateOption, fullOption, helpOption});
+    parser.addOptions({outputOption, templateOption, templateFileOption, fullOption, helpOption});
     if (!parser.parse(QStringList{QStringLiteral("quillmark")} + args)) {
-        err << parser.errorText() << "\n\n" << Usage();
+        err << ParserErrorText(parser) << "\n\n" << Usage();
         return kUsage;
     }
     if (parser.isSet(helpOption)) {
@@ -107,6 +107,10 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
                                   : QStringLiteral("需要图片和 -o 输出文件。"))
             << "\n\n"
             << Usage();
+        return kUsage;
+    }
+    if (parser.isSet(templateOption) && parser.isSet(templateFileOption)) {
+        err << QStringLiteral("--template 和 --template-file 只能给出一个。") << "\n\n" << Usage();
         return kUsage;
     }
     QString message;
@@ -140,27 +144,38 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         err << message << '\n';
         return kFailed;
     }
-    const QString dbPath = GetAppDir() + kDbFileName;
-    if (!QFileInfo(dbPath).isFile()) {
-        err << QStringLiteral("程序文件夹中没有数据库：%1").arg(dbPath) << '\n';
-        return kFailed;
-    }
-
     TTemplateState state;
-    try {
-        TOpenStore store;
-        if (!store.dm.OpenDatabase(dbPath, message)) {
+    QTemporaryDir pictures; // a template file's pictures, for as long as the drawing takes
+    if (parser.isSet(templateFileOption)) {
+        TTemplateFile file;
+        if (!ReadTemplateFile(parser.value(templateFileOption), file, message)) {
             err << message << '\n';
+            return kUsage;
+        }
+        if (!pictures.isValid() || !TemplateStateFromFile(file, pictures.path(), state, message)) {
+            err << QStringLiteral("无法准备模板文件的水印图片：%1").arg(message) << '\n';
             return kFailed;
         }
-        const QString name = parser.isSet(templateOption) ? parser.value(templateOption) : QString();
-        if (!LoadStoredTemplate(store.dm, name, state, message)) {
-            err << message << '\n';
+    } else {
+        try {
+            TCommandStore store;
+            if (!store.Open(err, false, message)) {
+                err << message << '\n';
+                return kFailed;
+            }
+            if (!HasTemplate(store.dm)) {
+                err << NoTemplateMessage() << '\n';
+                return kUsage;
+            }
+            const QString name = parser.isSet(templateOption) ? parser.value(templateOption) : QString();
+            if (!LoadStoredTemplate(store.dm, name, state, message)) {
+                err << message << '\n';
+                return kFailed;
+            }
+        } catch (const TStoreError& e) {
+            err << QStringLiteral("读取模板失败：%1").arg(e.Message()) << '\n';
             return kFailed;
         }
-    } catch (const TStoreError& e) {
-        err << QStringLiteral("读取模板失败：%1").arg(e.Message()) << '\n';
-        return kFailed;
     }
 
     const TCanvasOptions canvasOptions = OutputOptionsFrom(options).Canvas;

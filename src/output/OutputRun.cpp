@@ -99,6 +99,8 @@ class TRunner {
         FProgressState.Total = int(plan.Files.size() + plan.Unlisted.size());
         for (const TImgFileInfo& f : plan.Files)
             FPhotos.insert(Key(f.IFileName));
+        for (const QString& f : plan.OtherPhotos)
+            FPhotos.insert(Key(f));
     }
 
     TRunResult Run() {
@@ -149,6 +151,7 @@ class TRunner {
             QString ignored; // the run goes on whether or not the list could be written
             FErrors.Add(source, message, ignored);
         }
+        if (FPlan.Committed) FPlan.Committed(source, QString(), message);
         Report();
     }
 
@@ -189,6 +192,7 @@ class TRunner {
             }
             FResult.LastOutput = target;
             ++FResult.Written;
+            if (FPlan.Committed) FPlan.Committed(source, target, QString());
             Report();
             return true;
         }
@@ -286,6 +290,7 @@ class TRunner {
             FStandIns.insert(Key(target));
         }
         ++FResult.Written;
+        if (FPlan.Committed) FPlan.Committed(source, target, QString());
         Report();
         return true;
     }

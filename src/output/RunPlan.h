@@ -5,6 +5,7 @@
 #include "output/OutputOptions.h"
 #include "store/TemplateState.h"
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -30,4 +31,10 @@ struct TRunPlan {
     // file). Called with n + 1 before an output that uses serial n is placed; false with
     // err stops the run. Empty: nothing is kept (the caller keeps NextSerial itself).
     std::function<bool(int next, QString& err)> SaveSerial;
+    // Told of each image as it is committed, in list order: the source, the file written
+    // (empty when it failed) and the failure's message (empty when written).
+    std::function<void(const QString& source, const QString& target, const QString& error)> Committed;
+    // Photos of a wider run that this one is a slice of: never written over, as if they
+    // were in this run's own list.
+    QStringList OtherPhotos;
 };

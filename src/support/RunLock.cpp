@@ -44,7 +44,7 @@ bool TRunLock::TryLock(const QString& folder, bool& busy, QString& err) {
     }
     int r;
     do {
-        r = ::flock(fd, LOCK_EX | LOCK_NB);
+        r = ::flock(fd, (FShared ? LOCK_SH : LOCK_EX) | LOCK_NB);
     } while (r != 0 && errno == EINTR);
     if (r != 0) {
         const int code = errno;

@@ -24,6 +24,10 @@ class TRunLock {
     bool Lock(const QString& folder, const std::atomic_bool& cancel, const std::function<void()>& waiting,
               QString& err);
 
+    // Shared: any number of shared holders run together, an exclusive one waits for them all
+    // (and they for it). For runs that neither read nor write the serial as they go (shards).
+    void SetShared(bool on) { FShared = on; }
+
     void Unlock();
     bool IsLocked() const { return FFd >= 0; }
 
@@ -32,4 +36,5 @@ class TRunLock {
 
   private:
     int FFd = -1;
+    bool FShared = false;
 };

@@ -168,11 +168,15 @@ TEST_F(PreviewCommandTest, OnlyARegularFileOtherThanTheInputIsReplaced) {
     EXPECT_EQ(QImage(old).size(), QSize(358, 269));
 }
 
-TEST_F(PreviewCommandTest, WithoutAStoreNothingIsCreated) {
+// A fresh program folder gets its store as the window's first start makes it; with no
+// template in it the preview is refused with a hint, and nothing is drawn.
+TEST_F(PreviewCommandTest, AFreshFolderGetsItsStoreAndAsksForATemplate) {
     const QString out = FHome.file(QStringLiteral("out.png"));
-    EXPECT_EQ(Run({FImage, QStringLiteral("-o"), out}), 1);
-    EXPECT_TRUE(FErr.contains(kDbFileName));
-    EXPECT_FALSE(QFile::exists(FHome.file(kDbFileName)));
+    EXPECT_EQ(Run({FImage, QStringLiteral("-o"), out}), 2);
+    EXPECT_TRUE(FErr.contains(kDbFileName)) << FErr.toStdString();
+    EXPECT_TRUE(FErr.contains(QStringLiteral("没有可用的水印模板"))) << FErr.toStdString();
+    EXPECT_TRUE(QFile::exists(FHome.file(kDbFileName)));
+    EXPECT_FALSE(QFile::exists(out));
 }
 
 TEST_F(PreviewCommandTest, UsageAndHelp) {

@@ -4,6 +4,7 @@
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "store/ProgramStore.h"
 #include "support/AppPaths.h"
 #include "support/DesktopShortcut.h"
 #include "support/ProgramResources.h"
@@ -138,6 +139,15 @@ int RunGui(QApplication& app, TUiServices& ui) {
     std::unique_ptr<TMainFrm> window;
     try {
         dm = std::make_unique<TDm>();
+        // The store and folders are made as the command line makes them; the window then
+        // finds everything in place.
+        bool created = false;
+        if (!PrepareProgramFolder(*dm, created, err)) {
+            if (ui.Message(nullptr, MainCaption(), err, TMsgIcon::Question, TMsgButtons::YesNo) ==
+                TMsgResult::Yes)
+                OpenHelpAnchor(ui, QStringLiteral("StartupErrors"));
+            return 1;
+        }
         window = StartMainWindow(ui, *dm, options);
     } catch (const std::exception& e) {
         ReportCreateError(ui, QString::fromUtf8(e.what()));

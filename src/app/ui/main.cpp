@@ -2,6 +2,7 @@
 #include "app/BatchCommand.h"
 #include "app/ExtChangeCommand.h"
 #include "app/PreviewCommand.h"
+#include "app/TemplateCommand.h"
 #include "app/ui/Startup.h"
 #include "render/Fonts.h"
 #include "support/ProgramVersion.h"
@@ -15,12 +16,17 @@ namespace {
 
 int PrintUsage(QTextStream& out) {
     out << "用法: quillmark                 打开主窗口\n"
-           "      quillmark batch [--template NAME] [--jobs N] [--no-wait]\n"
+           "      quillmark batch [--template NAME | --template-file FILE] [--settings FILE] [--jobs N]\n"
+           "                      [--seed N] [--dry-run] [--json] [--no-wait]\n"
            "                                为文件列表中的图片批量添加水印\n"
-           "      quillmark stamp [--template NAME] [--jobs N] [--no-wait] [-o DIR] PATH...\n"
+           "      quillmark stamp [--template NAME | --template-file FILE] [--settings FILE] [--jobs N]\n"
+           "                      [--shard I/N] [--seed N] [--dry-run] [--json] [--no-wait] [-o DIR] "
+           "PATH...\n"
            "                                为给出的图片和文件夹添加水印\n"
-           "      quillmark preview IMAGE -o OUT.png [--template NAME] [--full]\n"
+           "      quillmark preview IMAGE -o OUT.png [--template NAME | --template-file FILE] [--full]\n"
            "                                用当前模板为 IMAGE 生成预览图\n"
+           "      quillmark template list | export NAME -o FILE | import FILE [--name NAME]\n"
+           "                                列出、导出、导入水印模板\n"
            "      quillmark extchange       按保存的选项批量修改扩展名\n"
            "      quillmark --help          显示本帮助\n"
            "每个子命令都可以加 --help 查看详细说明。\n";
@@ -47,6 +53,7 @@ int RunCommand(int argc, char** argv) {
     if (args[0] == u"preview") return RunPreviewCommand(args.mid(1), out, err);
     if (args[0] == u"batch") return RunBatchCommand(args.mid(1), out, err);
     if (args[0] == u"stamp") return RunStampCommand(args.mid(1), out, err);
+    if (args[0] == u"template") return RunTemplateCommand(args.mid(1), out, err);
     if (args[0] == u"extchange") return RunExtChangeCommand(args.mid(1), out, err);
     err << "未知的命令: " << args[0] << "\n";
     PrintUsage(err);

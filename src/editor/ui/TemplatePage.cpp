@@ -13,20 +13,26 @@
 #include "store/DataMod.h"
 #include "store/RecordFields.h"
 #include "store/Records.h"
+#include "store/TemplateFile.h"
 #include "store/TemplateState.h"
+#include "support/SaveFile.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -134,6 +140,25 @@ QWidget* TTemplatePage::BuildListArea() {
     l->setSpacing(2);
     l->addWidget(grdtvTem, 1);
     l->addLayout(row);
+
+    pmTem = new QMenu(this);
+    pmTem->setObjectName(QStringLiteral("pmTem"));
+    actExportTem = pmTem->addAction(QStringLiteral("导出模板…"));
+    actExportTem->setObjectName(QStringLiteral("actExportTem"));
+    actImportTem = pmTem->addAction(QStringLiteral("导入模板…"));
+    actImportTem->setObjectName(QStringLiteral("actImportTem"));
+    connect(actExportTem, &QAction::triggered, this, &TTemplatePage::ExportTemplet);
+    connect(actImportTem, &QAction::triggered, this, &TTemplatePage::ImportTemplet);
+    grdtvTem->View->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdtvTem->View, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        const TRowSet& tem = FCtx.Dm.AdqTem();
+        actExportTem->setEnabled(tem.IsOpen() && !tem.IsEmpty());
+        pmTem->popup(grdtvTem->View->viewport()->mapToGlobal(at));
+    });
+    ChooseSaveFile = [this](const QString& caption, const QString& suggested) {
+        return QFileDialog::getSaveFileName(this, caption, suggested,
+                                            QStringLiteral("模板文件 (*.json);;所有文件 (*)"));
+    };
     return box;
 }
 
@@ -415,6 +440,41 @@ void TTemplatePage::DeleteTemplet() {
     const qint32 neighbour = ::DeleteTemplet(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), FCtx.MErrMsg);
     if (FCtx.ShowErrMsg()) return;
     TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, neighbour); });
+}
+
+void TTemplatePage::ExportTemplet() {
+    TRowSet& tem = FCtx.Dm.AdqTem();
+    if (!tem.IsOpen() || tem.IsEmpty()) return;
+    const QString name = tem.AsText(QStringLiteral("name"));
+    const QString file = ChooseSaveFile(QStringLiteral("导出模板"), name + QStringLiteral(".json"));
+    if (file.isEmpty()) return;
+    QByteArray json;
+    QString err;
+    if (!ExportTemplateFile(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), json, err) ||
+        !WriteFileAtomic(file, json, err)) {
+        FCtx.Ui.Message(this, window()->windowTitle(), QStringLiteral("导出模板失败：") + err,
+                        TMsgIcon::Error);
+        return;
+    }
+    FCtx.Ui.Message(this, window()->windowTitle(),
+                    QStringLiteral("已把模板“%1”导出到：%2").arg(name, QDir::toNativeSeparators(file)),
+                    TMsgIcon::Information);
+}
+
+void TTemplatePage::ImportTemplet() {
+    const QString file = FCtx.Ui.GetOpenFileName(this, QStringLiteral("导入模板"), QString(),
+                                                 QStringLiteral("模板文件|*.json|所有文件|*"));
+    if (file.isEmpty()) return;
+    TTemplateFile content;
+    qint32 id = 0;
+    QString name, err;
+    if (!ReadTemplateFile(file, content, err) ||
+        !ImportTemplateFile(FCtx.Dm, content, QString(), id, name, err)) {
+        FCtx.Ui.Message(this, window()->windowTitle(), err, TMsgIcon::Error);
+        return;
+    }
+    TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, id); });
+    if (FCtx.Dm.AdqTem().RecordCount() == 1) EnableTem(true);
 }
 
 QSize TTemplatePage::PreviewPictureSize() const {

@@ -8,11 +8,14 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
@@ -58,6 +61,12 @@ class TTemplatePage : public QWidget {
     void ClearBorder();   // "清除选框"
     void AddBorder();     // "添加边框"
     void RepaintBorder(); // "重画边框"
+    // The template list's menu: the current template to a template file, and one back in.
+    void ExportTemplet(); // "导出模板…"
+    void ImportTemplet(); // "导入模板…"
+    // Asks where to save a template file (caption, suggested name); empty: cancelled.
+    // The desktop's save dialog unless a test puts its own answer here.
+    std::function<QString(const QString& caption, const QString& suggested)> ChooseSaveFile;
 
     TSpinEdit* SEdtDspNum;
     QWidget* StripHost;          // the preview strip lives here
@@ -67,6 +76,8 @@ class TTemplatePage : public QWidget {
     TBorderOverlay* BorderOverlay; // the border rectangle is drawn on it, above imgTem
 
     TMarkGrid* grdtvTem;
+    QMenu* pmTem;
+    QAction *actExportTem, *actImportTem;
     QPushButton *btnTAdd, *btnTDel;
     QCheckBox* chkborder;
     TColorBox* cbbBColor;

@@ -1,0 +1,42 @@
+#include "app/CommandLine.h"
+#include "store/ProgramStore.h"
+#include "store/SqlExec.h"
+#include <QRegularExpression>
+
+QString ParserErrorText(const QCommandLineParser& parser) {
+    const QString text = parser.errorText();
+    struct TPattern {
+        const char* English;
+        const char* Chinese;
+    };
+    static const TPattern patterns[] = {
+        {"^Missing value after '(.*)'\\.$", "选项“%1”后面缺少值。"},
+        {"^Unexpected value after '(.*)'\\.$", "选项“%1”不带值。"},
+        {"^Unknown option '(.*)'\\.$", "未知的选项“%1”。"},
+        {"^Unknown options: (.*)\\.$", "未知的选项：%1。"},
+    };
+    for (const TPattern& p : patterns) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromLatin1(p.English)).match(text);
+        if (m.hasMatch()) return QString::fromUtf8(p.Chinese).arg(m.captured(1));
+    }
+    return QStringLiteral("命令行参数有误：%1").arg(text);
+}
+
+QString NoTemplateMessage() {
+    return QStringLiteral(
+        "没有可用的水印模板：请先在窗口中创建模板，或用 quillmark template import 文件 导入。");
+}
+
+bool TCommandStore::Open(QTextStream& err, bool quiet, QString& message) {
+    bool created = false;
+    if (!PrepareProgramFolder(dm, created, message)) return false;
+    if (created && !quiet) {
+        err << FreshStoreNote() << '\n';
+        err.flush();
+    }
+    return true;
+}
+
+bool HasTemplate(TDm& dm) {
+    return ExecScalar(dm.Connection(), QStringLiteral("SELECT COUNT(0) FROM templet")).toLongLong() > 0;
+}

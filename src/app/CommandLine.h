@@ -1,0 +1,28 @@
+#pragma once
+// What the subcommands share: the parser's messages in Chinese, the program folder's store
+// opened (and made, as the window's first start makes it), the check for a template.
+#include "store/DataMod.h"
+#include <QCommandLineParser>
+#include <QString>
+#include <QTextStream>
+
+// The parser's complaint ("Unknown option 'x'.", "Missing value after '-o'.") in Chinese.
+QString ParserErrorText(const QCommandLineParser& parser);
+
+// The message of stamp/batch/preview on a store without any template (exit code 2).
+QString NoTemplateMessage();
+
+// The store of the program folder, closed on every way out.
+struct TCommandStore {
+    TDm dm;
+    ~TCommandStore() {
+        QString ignored;
+        dm.CloseDatabase(ignored);
+    }
+    // Makes what the window's first start makes when it is missing, and opens the store;
+    // a fresh store is announced in one line on err unless quiet. False with message.
+    bool Open(QTextStream& err, bool quiet, QString& message);
+};
+
+// Whether the store holds a template. Throws TStoreError.
+bool HasTemplate(TDm& dm);
