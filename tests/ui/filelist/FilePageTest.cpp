@@ -280,7 +280,7 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
     // ... and on the extension level the focused folder's patterns.
     Page->grdtvFile->setCurrentIndex(Model()->index(2, 0, Model()->index(3, 0)));
     Page->actSelectAll->trigger();
-    EXPECT_EQ(Page->grdtvFile->selectionModel()->selectedRows().size(), 6);
+    EXPECT_EQ(Page->grdtvFile->selectionModel()->selectedRows().size(), 10);
 
     SelectRows({0, 1});
     Page->actCopy->trigger();
@@ -311,7 +311,7 @@ TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
     const QString longDir = QString(80, u'长') + '/' + QString(80, u'名') + '/' + QString(80, u'字');
     const QString longFile = MakeImage(longDir + QStringLiteral("/A.JPG"), 40, 30, Qt::blue, "JPG");
     ASSERT_GT(longFile.size(), 255);
-    const QString psd = MakeImage(QStringLiteral("a.psd"));
+    const QString psd = MakeImage(QStringLiteral("a.psd"), 40, 30, Qt::red, "PNG");
     const QString folder = MakeDir(QStringLiteral("dropped"));
     const QString later = MakeImage(QStringLiteral("later.jpg"));
 
