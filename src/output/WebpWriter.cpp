@@ -109,8 +109,10 @@ QByteArray EncodeWebp(const QImage& canvas, int quality, const QByteArray& exifT
     const bool lossless = quality == 100;
 
     WebPConfig config;
-    // Lossless at the encoder's usual effort (level 6); lossy with the photo defaults.
-    if (!(lossless ? WebPConfigInit(&config) && WebPConfigLosslessPreset(&config, 6)
+    // Lossless at effort 3 of 9: the encoder's usual 6 took twice as long for no smaller
+    // file on a 12-megapixel photo-like picture, and a batch writes many. Lossy with the
+    // encoder's defaults.
+    if (!(lossless ? WebPConfigInit(&config) && WebPConfigLosslessPreset(&config, 3)
                    : WebPConfigPreset(&config, WEBP_PRESET_DEFAULT, float(quality))) ||
         !WebPValidateConfig(&config))
         Fail(QStringLiteral("编码库版本不符"));
