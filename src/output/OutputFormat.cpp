@@ -3,6 +3,7 @@
 #include "output/JpegSegments.h"
 #include "output/OutputOptions.h"
 #include "output/TiffWriter.h"
+#include "output/WebpWriter.h"
 #include "render/DrawSurface.h"
 #include "support/SaveFile.h"
 #include <QBuffer>
@@ -34,6 +35,8 @@ QString FormatName(int format) {
         return QStringLiteral("PNG");
     case ofTiff:
         return QStringLiteral("TIFF");
+    case ofWebp:
+        return QStringLiteral("WEBP");
     }
     return QString::number(format);
 }
@@ -101,13 +104,25 @@ int FormatFromSourceName(const QString& source) {
     return ofJpeg;
 }
 
+int FormatFromSource(const QString& source, QByteArrayView head) {
+    if (head.size() >= 12) {
+        if (head.first(4) == "RIFF" && head.sliced(8, 4) == "WEBP") return ofWebp;
+        if (head.sliced(4, 4) == "ftyp") return ofJpeg;
+    }
+    return FormatFromSourceName(source);
+}
+
 int FormatFromItem(int item) {
-    static constexpr int kFormats[] = {ofJpeg, ofGif, ofBmp, ofPng, ofTiff};
+    static constexpr int kFormats[] = {ofJpeg, ofGif, ofBmp, ofPng, ofTiff, ofWebp};
     return item >= 0 && item < int(std::size(kFormats)) ? kFormats[item] : ofJpeg;
 }
 
+int ChooseOutputFormat(const QString& source, QByteArrayView head, const TOutputOptions& o) {
+    return o.UDSelFormat ? FormatFromSource(source, head) : FormatFromItem(o.UDFormat);
+}
+
 int ChooseOutputFormat(const QString& source, const TOutputOptions& o) {
-    return o.UDSelFormat ? FormatFromSourceName(source) : FormatFromItem(o.UDFormat);
+    return ChooseOutputFormat(source, QByteArrayView(), o);
 }
 
 QString FormatExtension(int format) {
@@ -120,6 +135,8 @@ QString FormatExtension(int format) {
         return QStringLiteral(".png");
     case ofTiff:
         return QStringLiteral(".tif");
+    case ofWebp:
+        return QStringLiteral(".webp");
     }
     return QStringLiteral(".jpg");
 }
@@ -132,15 +149,20 @@ TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o) {
     return e;
 }
 
-QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1) {
+QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1,
+                        const QByteArray& exifTiffBlock) {
     const QString name = FormatName(o.Format);
     if (o.Format != ofJpeg && o.Format != ofGif && o.Format != ofBmp && o.Format != ofPng &&
-        o.Format != ofTiff)
+        o.Format != ofTiff && o.Format != ofWebp)
         throw TRenderError(QStringLiteral("不支持的输出格式：%1").arg(name));
     if (canvas.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：图片为空").arg(name));
     const QImage view = OpaqueView(canvas);
     if (view.isNull()) throw TRenderError(QStringLiteral("无法编码为%1格式：内存不足").arg(name));
     if (o.Format == ofGif) return EncodeGif(view);
+    if (o.Format == ofWebp) {
+        const QByteArray icc = view.colorSpace().isValid() ? view.colorSpace().iccProfile() : QByteArray();
+        return EncodeWebp(view, o.Quality, exifTiffBlock, icc);
+    }
     QByteArray out = EncodeWithQt(view, o);
     // Segments that are not whole APPn segments are refused: the output stays valid,
     // only without them.
@@ -173,6 +195,19 @@ QByteArray TFramesEncoder::Finish() {
     if (FTiff) return FTiff->Finish();
     if (!FGif) throw TRenderError(QStringLiteral("无法编码为GIF格式：没有帧"));
     return FGif->Finish();
+}
+
+QByteArray ExifBlockOfSource(const QByteArray& sourceData) {
+    static constexpr char kExifHead[] = {'E', 'x', 'i', 'f', 0, 0};
+    const QByteArrayView exifHead(kExifHead, sizeof kExifHead);
+    const TJpegHead head = WalkJpegHead(sourceData);
+    if (head.End != TJpegHeadEnd::Scan) return {};
+    for (const TJpegSegment& s : head.Segments) {
+        if (s.Marker != 0xE1 || s.Size < 4 + exifHead.size()) continue;
+        const QByteArrayView payload = QByteArrayView(sourceData).sliced(s.Offset + 4, s.Size - 4);
+        if (payload.startsWith(exifHead)) return payload.sliced(exifHead.size()).toByteArray();
+    }
+    return {};
 }
 
 QByteArray CollectApp1Segments(const QByteArray& jpeg) {

@@ -2,6 +2,7 @@
 // Output formats and the encoders that write the finished canvas, and the copy of a JPEG
 // source's APP1 segments (EXIF, XMP) into a JPEG result.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QImage>
 #include <QString>
 #include <memory>
@@ -11,32 +12,50 @@ class TGifAnimation;
 class TTiffPages;
 
 // The format numbers of the settings and of the output name rules (gaps are deliberate).
-enum TOutputFormat : int { ofJpeg = 1, ofGif = 3, ofBmp = 4, ofPng = 5, ofTiff = 10 };
+enum TOutputFormat : int { ofJpeg = 1, ofGif = 3, ofBmp = 4, ofPng = 5, ofTiff = 10, ofWebp = 11 };
 
-// rbOrignFormat: by the source's extension, lower-cased: .gif 3, .bmp 4, .png 5, .tif and
-// .tiff 10, anything else (.jpg, .jpeg, .tbi, .ali, .webp, none...) JPEG.
+// rbOrignFormat by the name alone: by the source's extension, lower-cased: .gif 3, .bmp 4,
+// .png 5, .tif and .tiff 10, anything else (.jpg, .jpeg, .tbi, .ali, .webp, none...) JPEG.
 int FormatFromSourceName(const QString& source);
-// cbbFormat item 0..4 gives 1, 3, 4, 5, 10; any other item JPEG.
+// rbOrignFormat: the file's first bytes decide for the kinds only they tell apart: a WebP
+// ("RIFF", size, "WEBP") stays WebP, an ISO media picture (HEIF, AVIF: an "ftyp" box
+// first) becomes JPEG as it cannot be written, whatever either is called; any other
+// source goes by its name (FormatFromSourceName). `head`: the file's bytes, or at least
+// its first 12.
+int FormatFromSource(const QString& source, QByteArrayView head);
+// cbbFormat item 0..5 gives 1, 3, 4, 5, 10, 11; any other item JPEG.
 int FormatFromItem(int item);
-// The format a run writes for this source under these options.
+// The format a run writes for this source under these options, the source's bytes (or
+// its first 12) at hand.
+int ChooseOutputFormat(const QString& source, QByteArrayView head, const TOutputOptions& o);
+// The same by the source's name alone, for where its bytes are not at hand: a WebP so
+// chosen is taken for JPEG.
 int ChooseOutputFormat(const QString& source, const TOutputOptions& o);
-// ".jpg", ".gif", ".bmp", ".png", ".tif".
+// ".jpg", ".gif", ".bmp", ".png", ".tif", ".webp".
 QString FormatExtension(int format);
 
 struct TEncodeOptions {
     int Format = ofJpeg;
-    int Quality = 100;    // JPEG, 0..100 (0 accepted)
+    int Quality = 100;    // JPEG and WebP, 0..100 (0 accepted; WebP: 100 is lossless)
     bool TiffLzw = false; // TIFF: LZW, else no compression
 };
 TEncodeOptions EncodeOptionsFor(int format, const TOutputOptions& o);
 
 // The file bytes of the canvas in the chosen format. The canvas's colour space, when it
-// carries an ICC profile, is embedded in JPEG, PNG and TIFF. For a JPEG, `app1` (complete
-// APP1 segments, as CollectApp1Segments returns them) is inserted after the JFIF header.
+// carries an ICC profile, is embedded in JPEG, PNG, TIFF and WebP. For a JPEG, `app1`
+// (complete APP1 segments, as CollectApp1Segments returns them) is inserted after the JFIF
+// header; for a WebP, `exifTiffBlock` (as ExifBlockOfSource gives it) becomes its EXIF.
 // Throws TRenderError with a readable message when encoding fails.
 // The canvas is taken as opaque (as the pipeline makes it): RGB32 and ARGB32 pixels are
 // written as they are, without an alpha channel and without a converted copy.
-QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1 = {});
+QByteArray EncodeCanvas(const QImage& canvas, const TEncodeOptions& o, const QByteArray& app1 = {},
+                        const QByteArray& exifTiffBlock = {});
+
+// The EXIF an output that keeps it outside JPEG segments (WebP) carries from its source:
+// the block from the TIFF header on, without the "Exif\0\0" that starts it inside a JPEG.
+// For a JPEG source, the payload of its first EXIF APP1 segment; empty for other sources
+// or when there is none.
+QByteArray ExifBlockOfSource(const QByteArray& sourceData);
 
 // An output of several frames or pages, encoded as they come so that only the canvas
 // being added is held besides the file so far: an animated GIF (a palette chosen for each

@@ -13,7 +13,7 @@ namespace {
 const QString kTitlePlaceholder = QStringLiteral("【文件原名】");
 
 // The extension of each output format; kept here so that naming does not wait on the
-// encoders. Anything that is not one of the four others is written as JPEG.
+// encoders. Anything that is not one of the five others is written as JPEG.
 QString ExtensionOfFormat(int format) {
     switch (format) {
     case 3:
@@ -24,6 +24,8 @@ QString ExtensionOfFormat(int format) {
         return QStringLiteral(".png");
     case 10:
         return QStringLiteral(".tif");
+    case 11:
+        return QStringLiteral(".webp");
     default:
         return QStringLiteral(".jpg");
     }

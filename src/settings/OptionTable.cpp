@@ -33,9 +33,9 @@ TOptionDef I(const char* section, const char* key, int TOptions::*field, int min
 // Item counts of the lists behind the integer options.
 constexpr int kSkins = 5;           // RgSkin
 constexpr int kExtensionItems = 11; // cbborigin, cbbmodifiy
-constexpr int kFormats = 5;         // cbbFormat
+constexpr int kFormats = 6;         // cbbFormat (the sixth, WEBP, came later)
 constexpr int kTiffLevels = 2;      // cbbCLevel
-constexpr int kSuffixItems = 9;     // cbbOtherSuffixIndex
+constexpr int kSuffixItems = 10;    // cbbOtherSuffixIndex (the tenth, *.webp, came later)
 constexpr int kRatioModes = 4;      // cbbRatioMode
 constexpr int kExtendCases = 3;     // cbbRExtend
 

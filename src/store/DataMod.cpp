@@ -19,6 +19,10 @@ const QString kSeedHead =
 const QString kSeedTail = QStringLiteral("请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
 const QString kCountsDiffer = QStringLiteral("获取表格的数量跟实际的数量不一致");
 
+// The store's own version, kept in the file's header (SQLite's user_version; files from
+// before it read 0). 1: allext lists the later picture kinds.
+constexpr int kStoreVersion = 1;
+
 QString NextConnectionName() {
     static std::atomic<int> counter{0};
     return QStringLiteral("qm_store_%1").arg(++counter);
@@ -279,10 +283,32 @@ bool TDm::SeedAllExt(QString& err) {
     err.clear();
     const QSqlDatabase db = Connection();
     try {
-        if (ExecScalar(db, QStringLiteral("SELECT COUNT(0) FROM allext")).toLongLong() != 0) return true;
+        const int version = ExecScalar(db, QStringLiteral("PRAGMA user_version")).toInt();
+        const bool empty = ExecScalar(db, QStringLiteral("SELECT COUNT(0) FROM allext")).toLongLong() == 0;
+        if (!empty && version >= kStoreVersion) return true;
         TTransaction tx(db);
-        for (const QString& ext : ImagePatternGroups())
-            ExecSql(db, QStringLiteral("INSERT INTO allext(Ext) VALUES(?)"), {ext});
+        if (empty) {
+            for (const QString& ext : ImagePatternGroups())
+                ExecSql(db, QStringLiteral("INSERT INTO allext(Ext) VALUES(?)"), {ext});
+        } else {
+            // A store from before the later kinds gets them once, after its own rows; a kind
+            // it already lists (the user may have added it) is not listed twice.
+            QSet<QString> listed;
+            QSqlQuery q = ExecSql(db, QStringLiteral("SELECT Ext FROM allext"));
+            while (q.next())
+                for (const QString& p : q.value(0).toString().split(u';', Qt::SkipEmptyParts))
+                    listed.insert(p.trimmed().toLower());
+            if (q.lastError().isValid()) throw TStoreError(EngineMessage(q.lastError()));
+            for (const QString& group : LaterImagePatternGroups()) {
+                bool all = true;
+                for (const QString& p : group.split(u';'))
+                    all = all && listed.contains(p);
+                if (!all) ExecSql(db, QStringLiteral("INSERT INTO allext(Ext) VALUES(?)"), {group});
+            }
+        }
+        // The mark goes with the rows: a failed upgrade is tried again at the next start.
+        if (version < kStoreVersion)
+            ExecSql(db, QStringLiteral("PRAGMA user_version = %1").arg(kStoreVersion));
         tx.Commit();
     } catch (const TStoreError& e) {
         err = kSeedHead + kCrLf + e.Message() + kCrLf + kCrLf + kSeedTail;

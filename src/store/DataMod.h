@@ -30,7 +30,10 @@ class TDm : public QObject {
     // Creates missing tables and adds the columns later versions brought (img.IScaling,
     // templet.PD1X..PD3Y), keeping every row. All of it or nothing.
     bool CheckTables(const QStringList& names, QString& err);
-    bool SeedAllExt(QString& err); // fills allext when it is empty
+    // Fills allext when it is empty; a store from before the later picture kinds
+    // (LaterImagePatternGroups) gets those added once, its own rows and every folder's
+    // marks left as they are. All of it or nothing.
+    bool SeedAllExt(QString& err);
     // The whole start-up sequence: create when missing, open, check tables, seed allext.
     bool PrepareDatabase(const QString& path, QString& err);
 

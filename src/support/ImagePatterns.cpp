@@ -1,9 +1,16 @@
 #include "support/ImagePatterns.h"
 
 const QStringList& ImagePatternGroups() {
-    static const QStringList groups{QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("*.gif"),
-                                    QStringLiteral("*.bmp"),        QStringLiteral("*.png"),
-                                    QStringLiteral("*.tbi"),        QStringLiteral("*.ali")};
+    static const QStringList groups =
+        QStringList{QStringLiteral("*.jpg;*.jpeg"), QStringLiteral("*.gif"), QStringLiteral("*.bmp"),
+                    QStringLiteral("*.png"),        QStringLiteral("*.tbi"), QStringLiteral("*.ali")} +
+        LaterImagePatternGroups();
+    return groups;
+}
+
+const QStringList& LaterImagePatternGroups() {
+    static const QStringList groups{QStringLiteral("*.heic;*.heif"), QStringLiteral("*.webp"),
+                                    QStringLiteral("*.avif"), QStringLiteral("*.tif;*.tiff")};
     return groups;
 }
 
@@ -13,8 +20,8 @@ QString ImagePatterns() {
 
 const QStringList& OutputSuffixPatterns() {
     static const QStringList suffixes{
-        QStringLiteral("*.jpg"),  QStringLiteral("*.jpeg"), QStringLiteral("*.gif"),
-        QStringLiteral("*.bmp"),  QStringLiteral("*.png"),  QStringLiteral("*.tif"),
-        QStringLiteral("*.tiff"), QStringLiteral("*.tbi"),  QStringLiteral("*.ali")};
+        QStringLiteral("*.jpg"), QStringLiteral("*.jpeg"), QStringLiteral("*.gif"),  QStringLiteral("*.bmp"),
+        QStringLiteral("*.png"), QStringLiteral("*.tif"),  QStringLiteral("*.tiff"), QStringLiteral("*.tbi"),
+        QStringLiteral("*.ali"), QStringLiteral("*.webp")};
     return suffixes;
 }

@@ -5,14 +5,21 @@
 #include <QString>
 #include <QStringList>
 
-// One pattern per kind, the two JPEG spellings together: "*.jpg;*.jpeg", "*.gif", "*.bmp",
-// "*.png", "*.tbi", "*.ali" (the add-folder dialog's entries; a new store is seeded with them).
+// One pattern per kind, the spellings of one kind together: "*.jpg;*.jpeg", "*.gif",
+// "*.bmp", "*.png", "*.tbi", "*.ali", then the kinds read since: "*.heic;*.heif",
+// "*.webp", "*.avif", "*.tif;*.tiff" (the add-folder dialog's entries; a new store is
+// seeded with them).
 const QStringList& ImagePatternGroups();
 
-// The same as one pattern text: "*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali".
+// The groups after the first six, in the same order: a store made before them receives
+// them once (and never again, so one the user removed stays removed).
+const QStringList& LaterImagePatternGroups();
+
+// The same as one pattern text: "*.jpg;*.jpeg;*.gif;...;*.tif;*.tiff".
 QString ImagePatterns();
 
 // The extensions an output may be given in place of its format's own, in the order the
 // stored option counts them: "*.jpg", "*.jpeg", "*.gif", "*.bmp", "*.png", "*.tif",
-// "*.tiff", "*.tbi", "*.ali".
+// "*.tiff", "*.tbi", "*.ali", "*.webp" (new ones only at the end: the stored index keeps
+// its meaning).
 const QStringList& OutputSuffixPatterns();

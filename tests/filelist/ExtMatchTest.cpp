@@ -37,9 +37,10 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.Label); });
 
 TEST(HasImageExtTest, BuiltInPatterns) {
-    for (const char* n : {"a.jpg", "a.JPEG", "a.gif", "a.bmp", "a.png", "a.tbi", "a.ali"})
+    for (const char* n : {"a.jpg", "a.JPEG", "a.gif", "a.bmp", "a.png", "a.tbi", "a.ali", "a.tif", "a.TIFF",
+                          "a.webp", "a.heic", "a.HEIF", "a.avif"})
         EXPECT_TRUE(HasImageExt(QString::fromUtf8(n))) << n;
-    for (const char* n : {"a.tif", "a.txt", "a", "a.webp"})
+    for (const char* n : {"a.txt", "a", "a.psd"})
         EXPECT_FALSE(HasImageExt(QString::fromUtf8(n))) << n;
 }
 

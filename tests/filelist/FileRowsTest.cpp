@@ -52,9 +52,13 @@ TEST_F(FileRowsTest, AFolderRowGetsEveryPatternMarked) {
                                          {"*.bmp", -1},
                                          {"*.png", -1},
                                          {"*.tbi", -1},
-                                         {"*.ali", -1}}));
+                                         {"*.ali", -1},
+                                         {"*.heic;*.heif", -1},
+                                         {"*.webp", -1},
+                                         {"*.avif", -1},
+                                         {"*.tif;*.tiff", -1}}));
     EXPECT_EQ(AddFileRow(Db(), folder, folder, FErr, true, false), id);
-    EXPECT_EQ(Count("fileext"), 6);
+    EXPECT_EQ(Count("fileext"), 10);
     EXPECT_EQ(GetMaxFileId(Db(), FErr), id);
 }
 
@@ -161,7 +165,7 @@ TEST_P(RowMarksTest, ChangesTheGivenRowsOnly) {
     const qint32 folder = AddFileRow(Db(), "/some/folder", "/some/folder", err, true, false);
     ASSERT_GT(folder, 0) << err.toStdString();
     const QList<QVariantList> exts = Rows("SELECT ID FROM fileext WHERE fid = ? ORDER BY ID", {folder});
-    ASSERT_EQ(exts.size(), 6);
+    ASSERT_EQ(exts.size(), 10);
     Exec("UPDATE fileext SET IsSel = 0 WHERE ID = ?", {exts[0][0]});
     ASSERT_TRUE(SetRowMarks(Db(), err, TMarkTable::FileExt, {exts[0][0].toInt(), exts[1][0].toInt()},
                             GetParam().How));
@@ -202,7 +206,7 @@ TEST_F(FileRowsTest, RefreshDropsMissingFilesAndRecomputesSizes) {
     ASSERT_TRUE(RefreshFileRows(Db(), FErr)) << FErr.toStdString();
     EXPECT_EQ(FileRows().value(kept)[3], "2KB");
     EXPECT_TRUE(FileRows().contains(folder)); // folder rows are never removed by a refresh
-    EXPECT_EQ(Count("fileext"), 6);
+    EXPECT_EQ(Count("fileext"), 10);
 }
 
 TEST_F(FileRowsTest, RemovingAndUnmarking) {
@@ -218,7 +222,8 @@ TEST_F(FileRowsTest, RemovingAndUnmarking) {
     EXPECT_TRUE(marked.isEmpty());
     Exec("UPDATE fileext SET IsSel = 0 WHERE fid = ? AND Ext = '*.gif'", {id1});
     ASSERT_TRUE(GetFolderExts(Db(), id1, marked, FErr));
-    EXPECT_EQ(marked, (QStringList{"*.jpg;*.jpeg", "*.bmp", "*.png", "*.tbi", "*.ali"}));
+    EXPECT_EQ(marked, (QStringList{"*.jpg;*.jpeg", "*.bmp", "*.png", "*.tbi", "*.ali", "*.heic;*.heif",
+                                   "*.webp", "*.avif", "*.tif;*.tiff"}));
 
     ASSERT_TRUE(UncheckAll(Db(), FErr, true));
     EXPECT_EQ(Rows("SELECT COUNT(*) FROM file WHERE IsSel <> 0").value(0).value(0), 0);

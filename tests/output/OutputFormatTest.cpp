@@ -44,11 +44,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(OutputFormat, ItemsOptionsAndExtensions) {
-    const int expected[] = {ofJpeg, ofGif, ofBmp, ofPng, ofTiff};
-    for (int item = 0; item < 5; ++item)
+    const int expected[] = {ofJpeg, ofGif, ofBmp, ofPng, ofTiff, ofWebp};
+    for (int item = 0; item < 6; ++item)
         EXPECT_EQ(FormatFromItem(item), expected[item]) << item;
     EXPECT_EQ(FormatFromItem(-1), ofJpeg);
-    EXPECT_EQ(FormatFromItem(5), ofJpeg);
+    EXPECT_EQ(FormatFromItem(6), ofJpeg);
 
     TOutputOptions o;
     o.UDSelFormat = true;
@@ -62,6 +62,7 @@ TEST(OutputFormat, ItemsOptionsAndExtensions) {
     EXPECT_EQ(FormatExtension(ofBmp), ".bmp");
     EXPECT_EQ(FormatExtension(ofPng), ".png");
     EXPECT_EQ(FormatExtension(ofTiff), ".tif");
+    EXPECT_EQ(FormatExtension(ofWebp), ".webp");
 
     o.CQuality = 20;
     o.CLevel = 1;
@@ -155,6 +156,8 @@ INSTANTIATE_TEST_SUITE_P(
                                          TEncodeCase{"Bmp", {ofBmp, 100, false}, "bmp", 0},
                                          TEncodeCase{"Tiff", {ofTiff, 100, false}, "tiff", 0},
                                          TEncodeCase{"TiffLzw", {ofTiff, 100, true}, "tiff", 0},
+                                         TEncodeCase{"WebpLossless", {ofWebp, 100, false}, "webp", 0},
+                                         TEncodeCase{"WebpLossy", {ofWebp, 90, false}, "webp", 6},
                                          // Flat areas get a palette entry within a step or two.
                                          TEncodeCase{"Gif", {ofGif, 100, false}, "gif", 3}),
                        ::testing::Values(QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied)),
@@ -289,7 +292,9 @@ TEST_P(ColourProfileTest, KeptAndPixelsUnchanged) {
 INSTANTIATE_TEST_SUITE_P(Formats, ColourProfileTest,
                          ::testing::Values(TEncodeCase{"Jpeg", {ofJpeg, 90, false}, "jpeg", 6},
                                            TEncodeCase{"Png", {ofPng, 100, false}, "png", 0},
-                                           TEncodeCase{"Tiff", {ofTiff, 100, true}, "tiff", 0}),
+                                           TEncodeCase{"Tiff", {ofTiff, 100, true}, "tiff", 0},
+                                           TEncodeCase{"WebpLossless", {ofWebp, 100, false}, "webp", 0},
+                                           TEncodeCase{"WebpLossy", {ofWebp, 80, false}, "webp", 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(EncodeCanvas, FailuresNameTheFormat) {
@@ -307,6 +312,7 @@ TEST(EncodeCanvas, FailuresNameTheFormat) {
     const QImage wide(70000, 1, QImage::Format_RGB32);
     EXPECT_TRUE(message(wide, ofJpeg).contains("JPEG")) << message(wide, ofJpeg).toStdString();
     EXPECT_TRUE(message(wide, ofGif).contains("GIF"));
+    EXPECT_TRUE(message(wide, ofWebp).contains("WEBP")) << message(wide, ofWebp).toStdString();
 }
 
 // The pages of a multi-page TIFF: each as a lone page would be written (lossless, the

@@ -8,7 +8,7 @@
 namespace {
 
 // Format numbers as the encoders use them.
-constexpr int kJpeg = 1, kGif = 3, kBmp = 4, kPng = 5, kTiff = 10;
+constexpr int kJpeg = 1, kGif = 3, kBmp = 4, kPng = 5, kTiff = 10, kWebp = 11;
 
 TPathExists ExistsIn(const QSet<QString>& taken) {
     return [taken](const QString& p) { return taken.contains(p); };
@@ -57,7 +57,7 @@ struct NameCase {
     const char16_t* Source;
     int Format;
     int UDSuffix;   // 0 by format, 1 chosen item, 2 typed
-    int OtherIndex; // item of *.jpg *.jpeg *.gif *.bmp *.png *.tif *.tiff *.tbi *.ali
+    int OtherIndex; // item of *.jpg *.jpeg *.gif *.bmp *.png *.tif *.tiff *.tbi *.ali *.webp
     const char16_t* User;
     int RExtend;          // 0 like the source, 1 upper, 2 lower
     const char16_t* Rule; // nullptr: keep the source's name
@@ -96,6 +96,10 @@ INSTANTIATE_TEST_SUITE_P(
         NameCase{"Bmp", u"/p/x.jpg", kBmp, 0, 0, u"", 0, nullptr, 1, u"x.bmp"},
         NameCase{"Png", u"/p/x.jpg", kPng, 0, 0, u"", 0, nullptr, 1, u"x.png"},
         NameCase{"Tiff", u"/p/X.TIFF", kTiff, 0, 0, u"", 0, nullptr, 1, u"X.TIF"},
+        NameCase{"Webp", u"/p/x.webp", kWebp, 0, 0, u"", 0, nullptr, 1, u"x.webp"},
+        NameCase{"WebpLikeCapitalSource", u"/p/X.HEIC", kWebp, 0, 0, u"", 0, nullptr, 1, u"X.WEBP"},
+        NameCase{"WebpForcedUpper", u"/p/x.jpg", kWebp, 0, 0, u"", 1, nullptr, 1, u"x.WEBP"},
+        NameCase{"WebpSourceWrittenAsJpeg", u"/p/x.WEBP", kJpeg, 0, 0, u"", 0, nullptr, 1, u"x.JPG"},
         NameCase{"NoSourceExtensionCountsAsCapitals", u"/p/README", kPng, 0, 0, u"", 0, nullptr, 1,
                  u"README.PNG"},
         NameCase{"DotInFolderOnly", u"/p/v1.Old/scan", kJpeg, 0, 0, u"", 0, nullptr, 1, u"scan.JPG"},
@@ -107,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A chosen item: from its first dot.
         NameCase{"ItemJpeg", u"/p/a.PNG", kJpeg, 1, 1, u"", 0, nullptr, 1, u"a.JPEG"},
         NameCase{"ItemTbi", u"/p/a.png", kJpeg, 1, 7, u"", 0, nullptr, 1, u"a.tbi"},
-        NameCase{"ItemPastTheListTakesTheLast", u"/p/a.png", kJpeg, 1, 42, u"", 0, nullptr, 1, u"a.ali"},
+        NameCase{"ItemWebp", u"/p/a.PNG", kWebp, 1, 9, u"", 0, nullptr, 1, u"a.WEBP"},
+        NameCase{"ItemPastTheListTakesTheLast", u"/p/a.png", kJpeg, 1, 42, u"", 0, nullptr, 1, u"a.webp"},
         // A typed extension: trimmed, a dot added, or from its first dot.
         NameCase{"TypedTrimmed", u"/p/a.jpg", kJpeg, 2, 0, u" tbi ", 0, nullptr, 1, u"a.tbi"},
         NameCase{"TypedWithDot", u"/p/a.JPG", kJpeg, 2, 0, u".ali", 0, nullptr, 1, u"a.ALI"},

@@ -201,7 +201,8 @@ TEST(OptionsFile, HandWrittenFileWithOddValues) {
     EXPECT_FALSE(o.InitIsDsktShrtCut);
     EXPECT_TRUE(o.IsDsktShrtCut);
     EXPECT_EQ(o.OrginDir, home.dir()); // missing keys: defaults
-    EXPECT_EQ(o.AddfileRec_Ext, "*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali");
+    EXPECT_EQ(o.AddfileRec_Ext,
+              "*.jpg;*.jpeg;*.gif;*.bmp;*.png;*.tbi;*.ali;*.heic;*.heif;*.webp;*.avif;*.tif;*.tiff");
 
     ASSERT_TRUE(SaveOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
     const QByteArray saved = ReadFile(file);

@@ -5,10 +5,17 @@
 #include <QFileInfo>
 #include <unistd.h>
 
+// Readable failures: gtest would print a QString as its code units.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << '"' << s.toStdString() << '"';
+}
+
 namespace {
 
 const QStringList kTables{"file", "fileext", "allext", "templet", "font", "img"};
-const QStringList kExts{"*.jpg;*.jpeg", "*.gif", "*.bmp", "*.png", "*.tbi", "*.ali"};
+const QStringList kOldExts{"*.jpg;*.jpeg", "*.gif", "*.bmp", "*.png", "*.tbi", "*.ali"};
+const QStringList kLaterExts{"*.heic;*.heif", "*.webp", "*.avif", "*.tif;*.tiff"};
+const QStringList kExts = kOldExts + kLaterExts;
 
 } // namespace
 
@@ -36,7 +43,8 @@ TEST_F(StoreTest, FreshStartCreatesTheSixTablesWithTheirColumnsAndSeedsAllext) {
         EXPECT_EQ(raw.Columns(it.key()).join(' '), it.value()) << it.key().toStdString();
     EXPECT_EQ(raw.Column("SELECT Ext FROM allext ORDER BY ID"), kExts);
     // IDs grow and are never reused (AUTOINCREMENT), as the old engine's counters did.
-    EXPECT_EQ(raw.Column("SELECT ID FROM allext ORDER BY ID").join(','), "1,2,3,4,5,6");
+    EXPECT_EQ(raw.Column("SELECT ID FROM allext ORDER BY ID").join(','), "1,2,3,4,5,6,7,8,9,10");
+    EXPECT_EQ(raw.Scalar("PRAGMA user_version").toInt(), 1);
 }
 
 TEST_F(StoreTest, GetStoreTableNamesListsTheSixInOrderSpelledAsTheFileHasThem) {
@@ -83,9 +91,10 @@ TEST_F(StoreTest, OldSchemaGainsExactlyTheMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(raw.Columns("Templet").join(' '),
               "ID name UpdateTime Def Border BAlpha BColor BStyle BPos TopW "
               "RightW BottomW LeftW PD1X PD1Y PD2X PD2Y PD3X PD3Y");
-    // No second templet table under another spelling; allext left alone because it had rows.
+    // No second templet table under another spelling; allext not seeded because it had rows,
+    // only given the later kinds after them.
     EXPECT_EQ(raw.Scalar("SELECT COUNT(*) FROM sqlite_master WHERE lower(name)='templet'").toInt(), 1);
-    EXPECT_EQ(raw.Column("SELECT Ext FROM allext"), QStringList{"*.only"});
+    EXPECT_EQ(raw.Column("SELECT Ext FROM allext ORDER BY ID"), QStringList{"*.only"} + kLaterExts);
 
     Dm().ReloadView(vkTemplet, 0);
     TRowSet& tem = Dm().AdqTem();
@@ -117,6 +126,53 @@ TEST_F(StoreTest, SecondStartChangesNothing) {
     TRawDb raw(DbPath());
     EXPECT_EQ(raw.Column("SELECT type || name || COALESCE(sql,'') FROM sqlite_master ORDER BY name"), before);
     EXPECT_EQ(raw.Column("SELECT Ext FROM allext ORDER BY ID"), kExts);
+}
+
+// A store from before the later kinds, as the older program left it: its own patterns
+// (one of them a later kind the user had added by hand), a folder with its marks.
+TEST_F(StoreTest, OldStoreGainsTheLaterKindsOnceAndKeepsWhatItHad) {
+    Start();
+    {
+        TRawDb raw(DbPath());
+        raw.Exec("DELETE FROM allext");
+        raw.Exec("DELETE FROM sqlite_sequence WHERE name='allext'");
+        for (const QString& ext : kOldExts + QStringList{"*.psd", "*.WebP"})
+            raw.Exec(QStringLiteral("INSERT INTO allext(Ext) VALUES('%1')").arg(ext));
+        raw.Exec(
+            "INSERT INTO file(path, ppath, type, Ext, IsSel) VALUES('/相册', '/相册', -1, '文件夹', -1)");
+        raw.Exec("INSERT INTO fileext(fid, Ext, IsSel) SELECT 1, Ext, CASE WHEN ID % 2 = 0 THEN 0 ELSE -1 "
+                 "END FROM allext ORDER BY ID");
+        raw.Exec("PRAGMA user_version = 0");
+    }
+    const auto contents = [this] {
+        TRawDb raw(DbPath());
+        return QStringList{
+            raw.Column("SELECT ID || ' ' || Ext FROM allext ORDER BY ID").join('|'),
+            raw.Column("SELECT fid || ' ' || Ext || ' ' || IsSel FROM fileext ORDER BY ID").join('|'),
+            raw.Column("SELECT path FROM file ORDER BY ID").join('|'),
+            raw.Scalar("PRAGMA user_version").toString()};
+    };
+    QStringList before = contents();
+
+    FDm = std::make_unique<TDm>();
+    Start();
+    const QStringList upgraded = contents();
+    // The four later kinds less the one already listed, after the store's own rows; the
+    // folder's patterns and marks as they were.
+    EXPECT_EQ(upgraded[0], before[0] + "|9 *.heic;*.heif|10 *.avif|11 *.tif;*.tiff");
+    EXPECT_EQ(upgraded[1], before[1]);
+    EXPECT_EQ(upgraded[2], before[2]);
+    EXPECT_EQ(upgraded[3], "1");
+
+    // Once only: a later kind the user then removes stays removed.
+    {
+        TRawDb raw(DbPath());
+        raw.Exec("DELETE FROM allext WHERE Ext='*.avif'");
+    }
+    before = contents();
+    FDm = std::make_unique<TDm>();
+    Start();
+    EXPECT_EQ(contents(), before);
 }
 
 TEST_F(StoreTest, EmptiedAllextIsSeededAgainAtTheNextStart) {
@@ -215,7 +271,7 @@ TEST_F(StoreTest, CreateDatabaseFailsWhereNoFileCanBeMade) {
     Start();
     EXPECT_FALSE(Dm().CreateDatabase(DbPath(), err));
     TRawDb raw(DbPath());
-    EXPECT_EQ(raw.Scalar("SELECT COUNT(*) FROM allext").toInt(), 6);
+    EXPECT_EQ(raw.Scalar("SELECT COUNT(*) FROM allext").toInt(), 10);
 }
 
 TEST_F(StoreTest, CreateDatabaseFailsInAReadOnlyFolder) {

@@ -41,8 +41,9 @@ QToolButton* MenuButton(const char* name, QMenu* menu) {
     return b;
 }
 
-// Format items give output formats JPG, GIF, BMP, PNG, TIF; these are the matching extension items.
-constexpr int kSuffixForFormat[] = {0, 2, 3, 4, 5};
+// Format items give output formats JPG, GIF, BMP, PNG, TIF, WEBP; these are the matching
+// extension items.
+constexpr int kSuffixForFormat[] = {0, 2, 3, 4, 5, 9};
 
 struct TRatioPreset {
     int tag;
@@ -84,7 +85,8 @@ void TOptionsPage::Build() {
         rbOtherFormat = Radio(QStringLiteral("转化为指定格式"), "rbOtherFormat", g);
         cbbFormat = Named(new QComboBox, "cbbFormat");
         cbbFormat->addItems({QStringLiteral("JPG格式"), QStringLiteral("GIF格式"), QStringLiteral("BMP格式"),
-                             QStringLiteral("PNG格式"), QStringLiteral("TIF格式")});
+                             QStringLiteral("PNG格式"), QStringLiteral("TIF格式"),
+                             QStringLiteral("WEBP格式")});
         SEdtCQuality = Named(new TSpinEdit, "SEdtCQuality");
         pmCQuality = Named(new QMenu(this), "pmCQuality");
         const std::pair<const char*, int> qualities[] = {
@@ -105,13 +107,13 @@ void TOptionsPage::Build() {
         l->addWidget(rbOrignFormat, 0, 0, 1, 4);
         l->addWidget(rbOtherFormat, 1, 0);
         l->addWidget(cbbFormat, 1, 1, 1, 3);
-        // JPG quality and TIF compression share a row.
+        // JPG/WEBP quality and TIF compression share a row.
         auto* row = new QHBoxLayout;
         row->addWidget(SEdtCQuality, 1);
         row->addWidget(btnCQuality);
         row->addWidget(new QLabel(QStringLiteral("TIF压缩方案")));
         row->addWidget(cbbCLevel, 1);
-        l->addWidget(new QLabel(QStringLiteral("JPG压缩品质")), 2, 0);
+        l->addWidget(new QLabel(QStringLiteral("JPG/WEBP压缩品质")), 2, 0);
         l->addLayout(row, 2, 1, 1, 3);
         l->addWidget(chkSaveExif, 3, 0, 1, 4);
         connect(rbOtherFormat, &QRadioButton::toggled, this, [this] {

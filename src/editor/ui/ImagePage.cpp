@@ -31,9 +31,11 @@ namespace {
 
 constexpr int kPictureBox = 270;
 
-const QString kPictureFilter =
-    QStringLiteral("All (*.jpg;*.png;*.gif;*.Bmp;*.tif)|*.jpg;*.png;*.gif;*.Bmp;*.tif|JPG (*.jpg)|*.jpg|"
-                   "PNG (*.png)|*.png|GIF (*.gif)|*.gif|Bmp (*.Bmp)|*.Bmp|TIF (*.tif)|*.tif");
+const QString kPictureFilter = QStringLiteral(
+    "All (*.jpg;*.png;*.gif;*.Bmp;*.tif;*.webp;*.heic;*.heif;*.avif)|"
+    "*.jpg;*.png;*.gif;*.Bmp;*.tif;*.webp;*.heic;*.heif;*.avif|JPG (*.jpg)|*.jpg|"
+    "PNG (*.png)|*.png|GIF (*.gif)|*.gif|Bmp (*.Bmp)|*.Bmp|TIF (*.tif)|*.tif|WEBP (*.webp)|*.webp|"
+    "HEIC (*.heic;*.heif)|*.heic;*.heif|AVIF (*.avif)|*.avif");
 
 QLabel* Caption(const QString& text) {
     return new QLabel(text);

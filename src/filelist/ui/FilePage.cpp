@@ -37,9 +37,11 @@
 namespace {
 
 const QString kImageFilter = QStringLiteral(
-    "所有图片文件|*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tbi;*.ali|jpg图片(*.jpg;*.jpeg)|*.jpg;*.jpeg|gif图片(*."
-    "gif)|*.gif|"
-    "bmp图片(*.bmp)|*.bmp|png图片(*.png)|*.png|淘宝助理图片(*.tbi)|*.tbi|阿里巴巴图片(*.ali)|*.ali");
+    "所有图片文件|*.jpg;*.jpeg;*.bmp;*.png;*.gif;*.tbi;*.ali;*.tif;*.tiff;*.webp;*.heic;*.heif;*.avif|"
+    "jpg图片(*.jpg;*.jpeg)|*.jpg;*.jpeg|gif图片(*.gif)|*.gif|"
+    "bmp图片(*.bmp)|*.bmp|png图片(*.png)|*.png|淘宝助理图片(*.tbi)|*.tbi|阿里巴巴图片(*.ali)|*.ali|"
+    "tif图片(*.tif;*.tiff)|*.tif;*.tiff|webp图片(*.webp)|*.webp|heic图片(*.heic;*.heif)|*.heic;*.heif|"
+    "avif图片(*.avif)|*.avif");
 // Dropped files are taken when their extension occurs in this text.
 const QString kDropPatterns = ImagePatterns();
 

@@ -226,6 +226,9 @@ TEST_F(WindowFixture, EnableRulesFollowTheChoices) {
     Find<QRadioButton>("rbOtherSuffix")->setChecked(true);
     EXPECT_TRUE(enabled("cbbOtherSuffixIndex"));
     EXPECT_FALSE(enabled("edtUserSuffix"));
+    Find<QComboBox>("cbbFormat")->setCurrentIndex(5); // WEBP, the last item
+    EXPECT_EQ(Find<QComboBox>("cbbFormat")->currentText(), QStringLiteral("WEBP格式"));
+    EXPECT_EQ(Find<QComboBox>("cbbOtherSuffixIndex")->currentText(), QStringLiteral("*.webp"));
     Find<QComboBox>("cbbFormat")->setCurrentIndex(3); // PNG
     EXPECT_EQ(Find<QComboBox>("cbbOtherSuffixIndex")->currentText(), QStringLiteral("*.png"));
     Find<QRadioButton>("rbUserSuffix")->setChecked(true);

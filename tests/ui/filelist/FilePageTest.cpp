@@ -104,9 +104,9 @@ TEST_F(FilePageFixture, AddFolderAsOneRowShowsItsPatternsAndTheirMarksDriveTheSt
     EXPECT_EQ(ext.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::blue));
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 0);
     EXPECT_TRUE(Page->grdtvFile->isExpanded(folder)) << "the new folder row is opened";
-    ASSERT_EQ(Model()->rowCount(folder), 6);
+    ASSERT_EQ(Model()->rowCount(folder), 10);
     QModelIndex png;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 10; ++i) {
         const QModelIndex child = Model()->index(i, 0, folder);
         EXPECT_EQ(child.data(Qt::CheckStateRole).toInt(), Qt::Checked);
         if (Model()->index(i, 1, folder).data().toString() == QStringLiteral("*.png")) png = child;
@@ -160,7 +160,7 @@ TEST_F(FilePageFixture, AddFolderFileModeTakesChosenPatternsAndRemembersTheAnswe
         d->lvSelExt->selectAll();
         d->btnToAvail->click();
         EXPECT_EQ(d->lvSelExt->topLevelItemCount(), 0);
-        EXPECT_EQ(d->lvAvailExt->topLevelItemCount(), 6) << "the built-in list stays whole";
+        EXPECT_EQ(d->lvAvailExt->topLevelItemCount(), 10) << "the built-in list stays whole";
         d->lvAvailExt->clearSelection();
         d->lvAvailExt->topLevelItem(0)->setSelected(true);
         d->btnToSel->click();
@@ -171,7 +171,7 @@ TEST_F(FilePageFixture, AddFolderFileModeTakesChosenPatternsAndRemembersTheAnswe
         d->lvAvailExt->header()->sectionClicked(0);
         EXPECT_EQ(TreeTexts(d->lvAvailExt).first(), QStringLiteral("*.ali"));
         d->lvAvailExt->header()->sectionClicked(0);
-        EXPECT_EQ(TreeTexts(d->lvAvailExt).first(), QStringLiteral("*.tbi"));
+        EXPECT_EQ(TreeTexts(d->lvAvailExt).first(), QStringLiteral("*.webp"));
         d->btnOK->click();
     });
     Page->btnAddDir->click();
@@ -226,7 +226,7 @@ TEST_F(FilePageFixture, RemovingAMixedSelectionTakesTheFoldersPatternsAlong) {
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(GridNames(), (QStringList{f2, y}));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ?", {id1}), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ?", {id2}), 6);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ?", {id2}), 10);
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 0)
         << "the grid stands on the row after the removed ones";
     EXPECT_EQ(Page->lblFooterCount->text(), QStringLiteral("2"));
@@ -280,7 +280,7 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
     // ... and on the extension level the focused folder's patterns.
     Page->grdtvFile->setCurrentIndex(Model()->index(2, 0, Model()->index(3, 0)));
     Page->actSelectAll->trigger();
-    EXPECT_EQ(Page->grdtvFile->selectionModel()->selectedRows().size(), 6);
+    EXPECT_EQ(Page->grdtvFile->selectionModel()->selectedRows().size(), 10);
 
     SelectRows({0, 1});
     Page->actCopy->trigger();
@@ -311,7 +311,7 @@ TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
     const QString longDir = QString(80, u'长') + '/' + QString(80, u'名') + '/' + QString(80, u'字');
     const QString longFile = MakeImage(longDir + QStringLiteral("/A.JPG"), 40, 30, Qt::blue, "JPG");
     ASSERT_GT(longFile.size(), 255);
-    const QString tif = MakeImage(QStringLiteral("a.tif"));
+    const QString psd = MakeImage(QStringLiteral("a.psd"), 40, 30, Qt::red, "PNG");
     const QString folder = MakeDir(QStringLiteral("dropped"));
     const QString later = MakeImage(QStringLiteral("later.jpg"));
 
@@ -321,7 +321,7 @@ TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
         d->btnCancel->click();
     });
     QMimeData mime;
-    mime.setUrls({QUrl::fromLocalFile(longFile), QUrl::fromLocalFile(tif), QUrl::fromLocalFile(folder),
+    mime.setUrls({QUrl::fromLocalFile(longFile), QUrl::fromLocalFile(psd), QUrl::fromLocalFile(folder),
                   QUrl::fromLocalFile(later)});
     Window->PageControl->setCurrentIndex(piTemplates);
     // A drop arrives after the drag has entered the window.
@@ -333,7 +333,7 @@ TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
     ASSERT_TRUE(WaitStrip());
 
     EXPECT_EQ(GridNames(), QStringList{longFile})
-        << "a.tif is not an accepted kind; later.jpg came after Cancel";
+        << "a.psd is not an accepted kind; later.jpg came after Cancel";
     EXPECT_EQ(Window->PageControl->currentIndex(), piFiles);
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 0);
     EXPECT_EQ(StripCaptions(), QStringList{"A.JPG"});
