@@ -248,7 +248,11 @@ class TExifRebuild {
     QByteArray Build() {
         if (!FT.Valid()) return {};
         std::unique_ptr<TNode> root = Read(FT.First(), 0);
-        if (!root || root->Entries.empty()) return {};
+        // A TIFF without EXIF or GPS directories is no camera's photo: its resolution and
+        // orientation alone are no EXIF to carry.
+        if (!root || std::none_of(root->Entries.begin(), root->Entries.end(),
+                                  [](const TItem& i) { return i.Child != nullptr; }))
+            return {};
         FOut = FT.Big() ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
         FOut += Word32(8);
         Write(*root);

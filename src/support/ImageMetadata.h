@@ -8,10 +8,10 @@
 
 // The TIFF-structured EXIF block ("II*\0" or "MM\0*" and what follows) of a picture: the
 // first "Exif" APP1 of a JPEG, the eXIf chunk of a PNG (before its image data), the EXIF
-// chunk of a WebP, the Exif item of a HEIF or AVIF picture, and for a TIFF the tags of its
-// first directory that describe the photo (camera, date, orientation, the EXIF and GPS
-// directories) rebuilt into a block of their own. Empty when there is none or the file
-// is damaged there.
+// chunk of a WebP, the Exif item of a HEIF or AVIF picture, and for a TIFF that has EXIF
+// or GPS directories the tags of its first directory that describe the photo (camera,
+// date, orientation, those directories) rebuilt into a block of their own. Empty when
+// there is none or the file is damaged there.
 QByteArray ExifOfImageData(const QByteArray& data);
 
 // The Orientation tag (0x0112) of the first directory of an EXIF block: 1..8, and 1 when

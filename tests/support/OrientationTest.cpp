@@ -251,13 +251,20 @@ TEST(ExifOfImageData, EveryKindGivesItsTiffBlock) {
     EXPECT_TRUE(ExifOfImageData(Encode(u, "BMP")).isEmpty());
     EXPECT_TRUE(ExifOfImageData({}).isEmpty());
 
-    // A TIFF: the photo's tags of its first directory, rebuilt without its pixel tags.
-    const QByteArray tiffExif = ExifOfImageData(Tiff(u, 8));
+    // A TIFF: the photo's tags of its first directory and its EXIF directory, rebuilt
+    // without the tags of its pixels. Without an EXIF directory a TIFF has none to give.
+    const QByteArray camera = CameraTiff(8);
+    EXPECT_EQ(DecodeImageSize(camera, "x"), QSize(2, 2));
+    const QByteArray tiffExif = ExifOfImageData(camera);
     ASSERT_FALSE(tiffExif.isEmpty());
     EXPECT_EQ(ExifOrientation(tiffExif), 8);
-    EXPECT_TRUE(tiffExif.size() < 200) << "no strips, no pixels";
+    EXPECT_TRUE(tiffExif.contains("Cam"));
+    EXPECT_TRUE(tiffExif.contains("2024:01:02 03:04:05"));
+    EXPECT_FALSE(tiffExif.contains(QByteArray("\x11\x01\x04\x00", 4))) << "no strip offsets";
+    EXPECT_FALSE(tiffExif.contains(QByteArray("\xDC\x1E\x1E", 3))) << "no pixels";
     QByteArray upright = tiffExif;
     EXPECT_TRUE(SetExifOrientation(upright, 1));
+    EXPECT_TRUE(ExifOfImageData(Tiff(u, 8)).isEmpty()) << "Qt's TIFF has no EXIF directory";
 }
 
 // HEIF and AVIF: the same budget, damage and profile rules as every kind.

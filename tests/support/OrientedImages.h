@@ -167,6 +167,39 @@ inline QByteArray Tiff(const QImage& upright, int o) {
     return out;
 }
 
+// A camera's TIFF, made by hand (Qt writes no EXIF directory): 2x2 RGB pixels, Make
+// "Cam", the Orientation, and an EXIF directory with the date taken. Little-endian.
+inline QByteArray CameraTiff(int o) {
+    auto u16 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); };
+    auto u32 = [&](quint32 v) { return u16(int(v & 0xFFFF)) + u16(int(v >> 16)); };
+    auto entry = [&](int tag, int type, int count, const QByteArray& value) {
+        return u16(tag) + u16(type) + u32(quint32(count)) + value.leftJustified(4, '\0');
+    };
+    // Layout: header 8, IFD0 at 8 (13 entries: 2 + 13*12 + 4 = 162) -> 170, bits 170 (6),
+    // pixels 176 (12), EXIF IFD 188 (1 entry: 18), date 206 (20).
+    QByteArray t("II*\0", 4);
+    t += u32(8) + u16(13);
+    t += entry(0x0100, 3, 1, u16(2));
+    t += entry(0x0101, 3, 1, u16(2));
+    t += entry(0x0102, 3, 3, u32(170));
+    t += entry(0x0103, 3, 1, u16(1));
+    t += entry(0x0106, 3, 1, u16(2));
+    t += entry(0x010F, 2, 4, QByteArray("Cam", 4));
+    t += entry(0x0111, 4, 1, u32(176));
+    t += entry(0x0112, 3, 1, u16(o));
+    t += entry(0x0115, 3, 1, u16(3));
+    t += entry(0x0116, 3, 1, u16(2));
+    t += entry(0x0117, 4, 1, u32(12));
+    t += entry(0x011C, 3, 1, u16(1));
+    t += entry(0x8769, 4, 1, u32(188));
+    t += u32(0);
+    t += u16(8) + u16(8) + u16(8);
+    t += Bytes({220, 30, 30, 30, 200, 30, 30, 30, 220, 230, 220, 30});
+    t += u16(1) + entry(0x9003, 2, 20, u32(206)) + u32(0);
+    t += QByteArray("2024:01:02 03:04:05", 20);
+    return t;
+}
+
 inline QByteArray RiffChunk(const char* type, const QByteArray& data) {
     QByteArray c(type, 4);
     QByteArray size(4, 0);
