@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -327,18 +328,27 @@ TFileHead ReadFileHead(TRegularFile& file, const QString& name) {
                     : MaxPngBytes(head.Size, png.BitDepth, png.ColorType);
         break;
     }
-    case TKind::Heif:
-        // Only the boxes that describe the pictures are read, wherever they stand.
+    case TKind::Heif: {
+        // Only the boxes that describe the pictures are read, wherever they stand. Nothing
+        // is thrown through the library: a failed read ends its walk, and is thrown here.
+        std::exception_ptr failure;
         head = HeifHeadAt(
-            [&](qint64 pos, qint64 length, uchar* out) {
-                if (DecodeCancelRequested()) Fail(name, CancelledImageReason());
-                return file.ReadAt(pos, length, reinterpret_cast<char*>(out));
+            [&](qint64 pos, qint64 length, uchar* out) -> qint64 {
+                try {
+                    if (DecodeCancelRequested()) Fail(name, CancelledImageReason());
+                    return file.ReadAt(pos, length, reinterpret_cast<char*>(out));
+                } catch (...) {
+                    failure = std::current_exception();
+                    return 0;
+                }
             },
             file.Stamp().Size);
+        if (failure) std::rethrow_exception(failure);
         // At worst a few bytes a pixel for the picture, its alpha and a depth map or
         // thumbnails besides.
         if (head.State == THeadInfo::Found) f.MaxBytes = Pixels(head.Size) * 8 + kDecodeFixedBytes;
         break;
+    }
     default: {
         TQtReader qt(file.Fd(), f.Kind);
         QtHeadSize(qt, false, head);
