@@ -2,6 +2,9 @@
 #include <QColorSpace>
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -33,14 +36,43 @@ void PutRows(QImage& upright, const QSize& stored, int o, int y0, int count, con
     const bool down = o == 5 || o == 6;    // stored x = upright row (else W-1-x)
     const bool forward = o == 5 || o == 8; // stored y = upright column (else H-1-y)
     const int column = forward ? y0 : H - y0 - count;
-    for (int x = 0; x < W; ++x) {
-        P* dst = reinterpret_cast<P*>(upright.scanLine(down ? x : W - 1 - x)) + column;
-        if (forward)
-            for (int i = 0; i < count; ++i)
-                dst[i] = reinterpret_cast<const P*>(rows[i])[x];
-        else
-            for (int i = 0; i < count; ++i)
-                dst[count - 1 - i] = reinterpret_cast<const P*>(rows[i])[x];
+    auto target = [&](int x) {
+        return reinterpret_cast<P*>(upright.scanLine(down ? x : W - 1 - x)) + column;
+    };
+    int x = 0;
+#if defined(__SSE2__)
+    if constexpr (N == 4) {
+        // Blocks of 4 by 4 pixels turned in registers: four loads and four stores for
+        // sixteen pixels instead of sixteen of each.
+        const int fullRows = count / 4 * 4;
+        for (; x + 4 <= W; x += 4) {
+            P* dst[4] = {target(x), target(x + 1), target(x + 2), target(x + 3)};
+            for (int i = 0; i < fullRows; i += 4) {
+                // Rows in the order they land: reversed when the columns run backwards.
+                const int r[4] = {forward ? i : i + 3, forward ? i + 1 : i + 2, forward ? i + 2 : i + 1,
+                                  forward ? i + 3 : i};
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r[0]]) + 0 + x / 4);
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r[1]]) + 0 + x / 4);
+                const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r[2]]) + 0 + x / 4);
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[r[3]]) + 0 + x / 4);
+                const __m128i ab0 = _mm_unpacklo_epi32(a, b), ab1 = _mm_unpackhi_epi32(a, b);
+                const __m128i cd0 = _mm_unpacklo_epi32(c, d), cd1 = _mm_unpackhi_epi32(c, d);
+                const int at = forward ? i : count - 4 - i;
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[0] + at), _mm_unpacklo_epi64(ab0, cd0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[1] + at), _mm_unpackhi_epi64(ab0, cd0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[2] + at), _mm_unpacklo_epi64(ab1, cd1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst[3] + at), _mm_unpackhi_epi64(ab1, cd1));
+            }
+            for (int k = 0; k < 4; ++k)
+                for (int i = fullRows; i < count; ++i)
+                    dst[k][forward ? i : count - 1 - i] = reinterpret_cast<const P*>(rows[i])[x + k];
+        }
+    }
+#endif
+    for (; x < W; ++x) {
+        P* dst = target(x);
+        for (int i = 0; i < count; ++i)
+            dst[forward ? i : count - 1 - i] = reinterpret_cast<const P*>(rows[i])[x];
     }
 }
 

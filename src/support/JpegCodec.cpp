@@ -171,8 +171,9 @@ struct TJpegRun {
 };
 
 // Rows of a turned picture gather here until a strip is full: a quarter turn then writes
-// whole cache lines of the upright picture.
-constexpr int kStripRows = 16;
+// several whole cache lines of each upright row at once. (64 rows of the widest JPEG,
+// 65535 pixels, are 16 MB: within a decode's fixed amount.)
+constexpr int kStripRows = 64;
 
 TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint64 budget, int orientation,
                  QImage& out) {

@@ -36,7 +36,10 @@ struct TPngRun {
     QImage Stored;                  // a turned interlaced picture, before it is turned
 };
 
-constexpr int kStripRows = 16;
+// Rows of a turned picture gather here (see JpegCodec.cpp), at most 16 MB of them: a PNG
+// may be far wider than a JPEG.
+constexpr int kStripRows = 64;
+constexpr size_t kStripBytes = size_t(16) << 20;
 
 [[noreturn]] void Stop(png_structp png, TCodecStatus status) {
     static_cast<TPngRun*>(png_get_io_ptr(png))->Status = status;
@@ -134,7 +137,8 @@ TCodecStatus Run(TPngRun& r, qint64 budget, int orientation, QImage& out) {
         out = NewReusableImage(shown.width(), shown.height(), format);
         if (out.isNull()) Stop(r.Png, TCodecStatus::NoMemory);
         const size_t rowBytes = size_t(w) * pixelBytes;
-        const int stripRows = int(std::min<png_uint_32>(kStripRows, h));
+        const int stripRows =
+            int(std::clamp<size_t>(std::min<size_t>(kStripBytes / rowBytes, h), 1, kStripRows));
         bool allocated = true;
         try {
             r.Strip.resize(qsizetype(rowBytes * stripRows));

@@ -161,10 +161,11 @@ TEST(OrientedDecode, UnknownValuesAreAsStoredAndOtherPixelKindsTurnToo) {
 
 // The turn itself, on every pixel size Qt has, against Qt's own turns and mirrors.
 TEST(OrientImage, EveryPixelOfEveryFormatLandsWhereQtPutsIt) {
-    QImage base(5, 3, QImage::Format_ARGB32);
-    for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 5; ++x)
-            base.setPixel(x, y, qRgba(x * 50, y * 80, (x + y) * 20, 255 - x * 10));
+    // 13 by 10: blocks of four with some left over either way.
+    QImage base(13, 10, QImage::Format_ARGB32);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 13; ++x)
+            base.setPixel(x, y, qRgba(x * 19, y * 25, (x + y) * 11, 255 - x * 10));
     for (QImage::Format f :
          {QImage::Format_ARGB32, QImage::Format_RGB888, QImage::Format_Grayscale8, QImage::Format_RGB16,
           QImage::Format_RGBA64, QImage::Format_Indexed8, QImage::Format_Mono}) {
