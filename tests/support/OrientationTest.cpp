@@ -300,3 +300,14 @@ TEST(HeifDecode, DamageBudgetAndProfile) {
         Heif(Corners(64, 48), 1, heif_compression_HEVC, 0, QColorSpace(QColorSpace::DisplayP3).iccProfile());
     EXPECT_EQ(DecodeImage(p3, "x").colorSpace(), QColorSpace(QColorSpace::DisplayP3));
 }
+
+// WebP goes through Qt's plugin, which keeps its ICC profile, turned or not.
+TEST(OrientedDecode, WebpKeepsItsProfile) {
+    QImage u = Corners(32, 24);
+    u.setColorSpace(QColorSpace::DisplayP3);
+    for (int o : {1, 6}) {
+        const QImage back = DecodeImage(Webp(u, o), "x");
+        EXPECT_EQ(back.colorSpace(), QColorSpace(QColorSpace::DisplayP3)) << o;
+        EXPECT_EQ(CornerNames(back), kUpright) << o;
+    }
+}

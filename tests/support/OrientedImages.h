@@ -6,6 +6,7 @@
 // chunk, HEIF's own irot and imir boxes.
 #include <QBuffer>
 #include <QByteArray>
+#include <QColorSpace>
 #include <QImage>
 #include <QImageWriter>
 #include <QTransform>
@@ -39,24 +40,34 @@ inline QImage Corners(int w, int h) {
 // orientation o: shown turned clockwise (6) means stored a quarter turn anticlockwise.
 inline QImage StoredFor(const QImage& upright, int o) {
     const QImage cw = upright.transformed(QTransform().rotate(90));
+    QImage stored;
     switch (o) {
     case 2:
-        return upright.mirrored(true, false);
+        stored = upright.mirrored(true, false);
+        break;
     case 3:
-        return upright.mirrored(true, true);
+        stored = upright.mirrored(true, true);
+        break;
     case 4:
-        return upright.mirrored(false, true);
+        stored = upright.mirrored(false, true);
+        break;
     case 5:
-        return cw.mirrored(true, false); // the falling diagonal
+        stored = cw.mirrored(true, false); // the falling diagonal
+        break;
     case 6:
-        return upright.transformed(QTransform().rotate(-90));
+        stored = upright.transformed(QTransform().rotate(-90));
+        break;
     case 7:
-        return cw.mirrored(false, true); // the rising diagonal
+        stored = cw.mirrored(false, true); // the rising diagonal
+        break;
     case 8:
-        return cw;
+        stored = cw;
+        break;
     default:
         return upright;
     }
+    stored.setColorSpace(upright.colorSpace()); // Qt's turns leave it behind
+    return stored;
 }
 
 // The colour names of the four corners as seen, "TL TR / BL BR", by nearest colour.
@@ -213,9 +224,12 @@ inline QByteArray RiffChunk(const char* type, const QByteArray& data) {
 inline QByteArray Webp(const QImage& upright, int o, const QByteArray& tiff = {}) {
     const QImage stored = StoredFor(upright, o);
     const QByteArray simple = Encode(stored, "WEBP", 100);
-    const QByteArray image = simple.mid(12); // the VP8/VP8L chunk
-    QByteArray vp8x(10, 0);
-    vp8x[0] = 0x08; // EXIF present
+    // The image chunk (VP8 or VP8L), or what follows the VP8X head when Qt wrote one
+    // (with an ICC profile).
+    const bool extended = simple.mid(12, 4) == "VP8X";
+    const QByteArray image = simple.mid(extended ? 30 : 12);
+    QByteArray vp8x = extended ? simple.mid(20, 10) : QByteArray(10, 0);
+    vp8x[0] = char(vp8x[0] | 0x08); // EXIF present
     auto put24 = [&](int at, int v) {
         vp8x[at] = char(v & 0xFF);
         vp8x[at + 1] = char((v >> 8) & 0xFF);
