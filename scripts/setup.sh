@@ -8,6 +8,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite qt6-image-formats-plugins libgl-dev
   libgif-dev libimagequant-dev libpng-dev libjpeg62-turbo-dev libexiv2-dev libtiff-dev libwebp-dev
+  libheif-dev libheif1
   fonts-noto-cjk qt6-translations-l10n
   googletest libgtest-dev libbenchmark-dev
   xvfb xauth

@@ -3,6 +3,10 @@
 # ../shared/bench/make_corpus.sh builds, job "wm" (and "rs": the same within 800x600).
 # Usage: C=/path/to/qm-corpus BUILD=build bash bench/batch/run_batch.sh
 # Prints one line per case: set, job, workers, images, wall seconds, images/s, peak RSS MB.
+# Two sets are made from jpg12 on first use, beside it in the corpus folder:
+#   jpg12o6  the same photos with EXIF Orientation 6 (stored sideways, as phones write
+#            them; needs exiftool), to compare with jpg12: SETS="jpg12 jpg12o6"
+#   heic12   the first HEIC_N (10) photos as HEIC q90 through heif-enc (libheif-examples)
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 C=${C:?set C to the corpus folder}
@@ -23,8 +27,25 @@ set_ratio() { # on|off
     sed -i -e 's/^UDRatio=.*/UDRatio=0/' "$ini"
   fi
 }
+make_set() { # derived sets, made once
+  case $1 in
+  jpg12o6)
+    [ -d "$C/jpg12o6" ] && return
+    mkdir -p "$C/jpg12o6.tmp" && cp "$C"/jpg12/*.jpg "$C/jpg12o6.tmp/"
+    exiftool -q -q -overwrite_original -n -Orientation=6 "$C/jpg12o6.tmp"
+    mv "$C/jpg12o6.tmp" "$C/jpg12o6" ;;
+  heic12)
+    [ -d "$C/heic12" ] && return
+    mkdir -p "$C/heic12.tmp"
+    for f in $(ls "$C"/jpg12/*.jpg | head -n "${HEIC_N:-10}"); do
+      heif-enc -q 90 -o "$C/heic12.tmp/$(basename "$f" .jpg).heic" "$f" > /dev/null
+    done
+    mv "$C/heic12.tmp" "$C/heic12" ;;
+  esac
+}
 printf 'set\tjob\tworkers\timages\twall_s\timg_per_s\tpeak_rss_MB\n'
 for set in $SETS; do
+  make_set "$set"
   n=$(ls "$C/$set" | wc -l)
   for job in wm rs; do
     [ "$job" = rs ] && [ "$set" != jpg12 ] && continue

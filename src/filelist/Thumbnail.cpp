@@ -17,10 +17,10 @@ QSize FitThumbSize(const QSize& picture, int fit) {
 
 QImage LoadThumbnail(const QString& fileName) {
     // The kind comes from the bytes (shop pictures .tbi/.ali are JPEGs, a renamed file
-    // must not reach the wrong decoder); orientation tags are left alone, as the pipeline
-    // leaves them; the declared size is checked against the pixel budget before a JPEG
-    // shrinks inside its decoder. The box names the file itself, so only the reason goes
-    // into the message.
+    // must not reach the wrong decoder); the size and the picture come the right way up,
+    // as the pipeline shows them; the declared size is checked against the pixel budget
+    // before a JPEG shrinks inside its decoder. The box names the file itself, so only the
+    // reason goes into the message.
     QImage picture;
     QSize box;
     try {

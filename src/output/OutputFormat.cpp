@@ -5,6 +5,7 @@
 #include "output/TiffWriter.h"
 #include "output/WebpWriter.h"
 #include "render/DrawSurface.h"
+#include "support/ImageMetadata.h"
 #include "support/SaveFile.h"
 #include <QBuffer>
 #include <QColorSpace>
@@ -233,6 +234,52 @@ bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments) {
     return true;
 }
 
+void MarkApp1Upright(QByteArray& segments) {
+    static const QByteArray kExif("Exif\0\0", 6);
+    static const QByteArray kXmp("http://ns.adobe.com/xap/1.0/\0", 29);
+    if (!AreWholeAppSegments(segments)) return;
+    qsizetype pos = 0;
+    while (pos + 4 <= segments.size()) {
+        const qsizetype size = 2 + ((uchar(segments[pos + 2]) << 8) | uchar(segments[pos + 3]));
+        const qsizetype data = pos + 4;
+        if (uchar(segments[pos + 1]) == 0xE1) {
+            const QByteArrayView payload(segments.constData() + data, size - 4);
+            const qsizetype head = payload.startsWith(kExif)  ? kExif.size()
+                                   : payload.startsWith(kXmp) ? kXmp.size()
+                                                              : 0;
+            if (head > 0) {
+                QByteArray body = segments.mid(data + head, size - 4 - head);
+                const bool changed =
+                    head == kExif.size() ? SetExifOrientation(body, 1) : SetXmpOrientationUpright(body);
+                if (changed) segments.replace(data + head, body.size(), body); // same length
+            }
+        }
+        pos += size;
+    }
+}
+
+QByteArray OutputApp1Segments(const QByteArray& source) {
+    if (source.startsWith("\xFF\xD8")) {
+        QByteArray segments = CollectApp1Segments(source);
+        MarkApp1Upright(segments);
+        return segments;
+    }
+    QByteArray tiff = ExifOfImageData(source);
+    if (tiff.isEmpty()) return {};
+    SetExifOrientation(tiff, 1);
+    const qsizetype length = 2 + 6 + tiff.size();
+    if (length > 0xFFFF) return {};
+    QByteArray segment;
+    segment.reserve(2 + length);
+    segment += char(0xFF);
+    segment += char(0xE1);
+    segment += char(length >> 8);
+    segment += char(length & 0xFF);
+    segment += QByteArray("Exif\0\0", 6);
+    segment += tiff;
+    return segment;
+}
+
 QByteArray ReadApp1Segments(const QString& source) {
     if (!QFileInfo(source).isFile()) return {}; // a FIFO or device would block or never end
     QFile file(source);
@@ -251,8 +298,9 @@ QByteArray ReadApp1Segments(const QString& source) {
 }
 
 bool CopyExif(const QString& source, const QString& output) {
-    const QByteArray segments = ReadApp1Segments(source);
+    QByteArray segments = ReadApp1Segments(source);
     if (segments.isEmpty()) return false;
+    MarkApp1Upright(segments);
     QFile in(output);
     if (!in.open(QIODevice::ReadOnly)) return false;
     QByteArray jpeg = in.readAll();

@@ -1,6 +1,6 @@
 #pragma once
-// Output formats and the encoders that write the finished canvas, and the copy of a JPEG
-// source's APP1 segments (EXIF, XMP) into a JPEG result.
+// Output formats and the encoders that write the finished canvas, and the copy of a
+// source's EXIF (a JPEG's APP1 segments: EXIF, XMP) into a JPEG result.
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QImage>
@@ -95,6 +95,18 @@ QByteArray ReadApp1Segments(const QString& source);
 // segments are empty.
 bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments);
 
-// The file form: the source's APP1 segments copied into the output JPEG file (rewritten
-// whole through a temporary file). False and the output untouched on any failure.
+// Makes APP1 segments (as CollectApp1Segments returns them) say the picture is upright,
+// in place: the Orientation tag of each EXIF segment and each tiff:Orientation of an XMP
+// one become 1; no other byte changes, nor any length. Outputs are written upright.
+void MarkApp1Upright(QByteArray& segments);
+
+// The APP1 segments a JPEG output carries from its source (the file's bytes): a JPEG's
+// own APP1 segments (EXIF, XMP), or for the other kinds their EXIF block (see
+// ExifOfImageData) in an "Exif" APP1 of its own; all marked upright. Empty when the source
+// has none, or its EXIF is too large for one segment.
+QByteArray OutputApp1Segments(const QByteArray& source);
+
+// The file form: the source's APP1 segments, marked upright, copied into the output JPEG
+// file (rewritten whole through a temporary file). False and the output untouched on any
+// failure.
 bool CopyExif(const QString& source, const QString& output);

@@ -50,10 +50,12 @@ TMarkScale MarkScale(const TBaseFactors& f, const QSize& canvas, int mode, const
 TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateState& state,
                            const TMarkScale& s, TMarkRandom& rng, QThreadPool* pool = nullptr);
 
-// The source drawn onto a white canvas of its working size.
+// The source drawn onto a white canvas of its working size. Everything here is the right
+// way up: the source's size is the one the user sees, so size limits, relative mark sizes
+// and anchors such as "bottom-right" follow the upright picture.
 struct TBaseCanvas {
-    QImage Canvas; // premultiplied ARGB
-    QSize SourceSize;
+    QImage Canvas;    // premultiplied ARGB
+    QSize SourceSize; // as shown: a photo stored a quarter turn round has its sides exchanged
     TBaseFactors Factors;
 };
 TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o);

@@ -93,7 +93,8 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
         RenderAllFrames(data, source, plan, mode, seed, pool, out);
         return out;
     }
-    const QByteArray app1 = o.SaveExif && out.Format == ofJpeg ? CollectApp1Segments(data) : QByteArray();
+    // The pixels are written upright, so the carried EXIF says so.
+    const QByteArray app1 = o.SaveExif && out.Format == ofJpeg ? OutputApp1Segments(data) : QByteArray();
     TBaseCanvas base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);
     data = QByteArray(); // the file's bytes go before the drawing starts
     Stamp(base, plan, mode, seed, pool);

@@ -1,9 +1,10 @@
 #pragma once
 // The decoders ImageDecode drives itself rather than through Qt's image plugins: JPEG
 // through libjpeg-turbo (so that warnings about cut or corrupt data are seen, per call,
-// the reduced-scale path is ours to choose, scans are counted and a decode can stop), and
-// PNG through libpng (row by row into 8-bit pixels, stoppable between rows). Only
-// ImageDecode.cpp and the tests include this.
+// the reduced-scale path is ours to choose, scans are counted and a decode can stop),
+// PNG through libpng (row by row into 8-bit pixels, stoppable between rows), and HEIF and
+// AVIF through libheif. JPEG and PNG place their rows the right way up as they come, so
+// a turned photo never exists twice. Only the support code and the tests include this.
 #include <QByteArray>
 #include <QImage>
 #include <QSize>
@@ -62,12 +63,14 @@ using TReadAt = std::function<qint64(qint64 pos, qint64 length, uchar* out)>;
 THeadInfo JpegHeadAt(const TReadAt& read);
 
 // Decodes a whole JPEG into Format_RGB32 (colour, CMYK) or Format_Grayscale8, at the
-// smallest reduced scale (M/8) that is still at least `atLeast` (ignored when empty), with
-// the ICC profile as colour space. Damaged when the decoder warned of cut or corrupt scan
+// smallest reduced scale (M/8) that is still at least `atLeast` (as stored; ignored when
+// empty), turned by `orientation` (see ExifOrientation.h), with the ICC profile as
+// colour space. Damaged when the decoder warned of cut or corrupt scan
 // data. Refuses frames of more than `budget` pixels without decoding them, and frames
 // whose decoding would take more than DecodeMemoryLimit(budget) (a progressive JPEG keeps
 // all its coefficients until the last scan).
-TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out);
+TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out,
+                        int orientation = 1);
 
 // The facts of a PNG found by walking its chunks (no pixel is decoded).
 struct TPngInfo {
@@ -82,5 +85,26 @@ TPngInfo WalkPng(const QByteArray& data);
 // Decodes a PNG through libpng row by row into Format_ARGB32 (with alpha or a tRNS
 // colour), Format_RGB32 (colour or palette without) or Format_Grayscale8 (grey without),
 // 16-bit samples scaled to 8 bits, with the colour space from iCCP, sRGB or gAMA/cHRM.
-// Never holds more than the 8-bit picture and a few rows.
-TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out);
+// Never holds more than the 8-bit picture and a few rows (an interlaced one turned by
+// `orientation` is held twice for a moment: its rows come in seven passes).
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation = 1);
+
+// Whether the data starts with the ISO base media `ftyp` box of a HEIF or AVIF picture
+// (brands heic, heix, mif1, msf1, avif, avis).
+bool IsHeifData(const QByteArray& head);
+
+// The size of the primary picture of HEIF or AVIF data as shown, after the container's
+// own turns, mirrors and crops; libheif reads only the boxes it needs through `read`
+// (`size`: the length of the data).
+THeadInfo HeifHeadAt(const TReadAt& read, qint64 size);
+THeadInfo HeifHead(const QByteArray& data);
+
+// Decodes the primary picture of HEIF or AVIF data into Format_RGB32 or Format_ARGB32,
+// its turns, mirrors and crops applied, its ICC profile (or its colour description, where
+// Qt has a name for it) as colour space. The picture lives in the decoder's own buffer:
+// no copy is made. Refuses pictures of more than `budget` pixels without decoding them.
+TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out);
+
+// The Exif item of the primary picture, as stored (its TIFF header may follow a prefix);
+// empty when there is none.
+QByteArray HeifExif(const QByteArray& data);

@@ -1,5 +1,7 @@
 #include "support/ImageDecode.h"
+#include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
+#include "support/ImageMetadata.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -9,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -153,7 +156,7 @@ class TRegularFile {
     TImageFileStamp FStamp;
 };
 
-enum class TKind { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp };
+enum class TKind { Unknown, Jpeg, Png, Gif, Bmp, Tiff, Webp, Heif };
 
 // The kind from the first bytes; the name never decides.
 TKind Sniff(const QByteArray& d) {
@@ -164,6 +167,7 @@ TKind Sniff(const QByteArray& d) {
     if (d.startsWith(QByteArrayLiteral("II*\0")) || d.startsWith(QByteArrayLiteral("MM\0*")))
         return TKind::Tiff;
     if (d.startsWith("RIFF") && d.mid(8, 4) == "WEBP") return TKind::Webp;
+    if (IsHeifData(d)) return TKind::Heif; // HEIC and AVIF, by the brands of their ftyp box
     return TKind::Unknown;
 }
 
@@ -220,12 +224,20 @@ QSize QtHeadSize(TQtReader& qt, bool partial, THeadInfo& head) {
     return size;
 }
 
-// The declared size; `partial` says the data may be only the head of the file (then an
-// invalid size means "read more").
-QSize HeadSize(const QByteArray& data, const QString& name, bool partial) {
+// What the header of the data declares: its kind, the size of its pixels as stored
+// (checked against the budget) and the turn they ask for.
+struct THead {
+    TKind Kind = TKind::Unknown;
+    QSize Stored;
+    int Orientation = 1;
+    QSize Upright() const { return UprightSize(Stored, Orientation); }
+};
+
+THead Head(const QByteArray& data, const QString& name) {
     if (data.isEmpty()) Fail(name, QStringLiteral("文件是空的"));
     THeadInfo head;
-    switch (const TKind kind = Sniff(data)) {
+    const TKind kind = Sniff(data);
+    switch (kind) {
     case TKind::Unknown:
         Fail(name, UnsupportedImageReason());
     case TKind::Jpeg:
@@ -234,22 +246,24 @@ QSize HeadSize(const QByteArray& data, const QString& name, bool partial) {
     case TKind::Png:
         head = WalkPng(data).Head;
         break;
+    case TKind::Heif:
+        head = HeifHead(data);
+        break;
     default: {
         TQtReader qt(data, kind);
-        QtHeadSize(qt, partial, head);
+        QtHeadSize(qt, false, head);
         break;
     }
     }
-    if (head.State == THeadInfo::NeedMore && partial) return {};
     if (head.State != THeadInfo::Found) Fail(name, DamagedImageReason());
     CheckBudget(head.Size, name);
     // Qt decodes a GIF onto its whole logical screen, which may be far larger than the
     // first frame it reports: the screen is what the memory is spent on.
-    if (Sniff(data) == TKind::Gif && data.size() >= 10) {
+    if (kind == TKind::Gif && data.size() >= 10) {
         const auto b = [&](int i) { return int(static_cast<unsigned char>(data[i])); };
         CheckBudget(QSize(b(6) | b(7) << 8, b(8) | b(9) << 8), name);
     }
-    return head.Size;
+    return {kind, head.Size, StoredOrientation(data)};
 }
 
 // What a file's head tells: its kind, its declared size (checked against the budget) and
@@ -312,6 +326,27 @@ TFileHead ReadFileHead(TRegularFile& file, const QString& name) {
                     ? MaxPngBytes(QSize(int(kPixelBudget / head.Size.height()) + 1, head.Size.height()),
                                   png.BitDepth, png.ColorType)
                     : MaxPngBytes(head.Size, png.BitDepth, png.ColorType);
+        break;
+    }
+    case TKind::Heif: {
+        // Only the boxes that describe the pictures are read, wherever they stand. Nothing
+        // is thrown through the library: a failed read ends its walk, and is thrown here.
+        std::exception_ptr failure;
+        head = HeifHeadAt(
+            [&](qint64 pos, qint64 length, uchar* out) -> qint64 {
+                try {
+                    if (DecodeCancelRequested()) Fail(name, CancelledImageReason());
+                    return file.ReadAt(pos, length, reinterpret_cast<char*>(out));
+                } catch (...) {
+                    failure = std::current_exception();
+                    return 0;
+                }
+            },
+            file.Stamp().Size);
+        if (failure) std::rethrow_exception(failure);
+        // At worst a few bytes a pixel for the picture, its alpha and a depth map or
+        // thumbnails besides.
+        if (head.State == THeadInfo::Found) f.MaxBytes = Pixels(head.Size) * 8 + kDecodeFixedBytes;
         break;
     }
     default: {
@@ -423,11 +458,13 @@ bool BmpCutShort(const QByteArray& d) {
 
 // A picture left to Qt's plugins: they cannot be stopped halfway, so the budget keeps
 // them short, and the format they will fill is checked against the memory of a decode.
-QImage DecodeWithQt(const QByteArray& data, TKind kind, const QString& name, const QSize& declared) {
+// A picture to be turned at its full size is held twice for a moment.
+QImage DecodeWithQt(const QByteArray& data, TKind kind, const QString& name, const QSize& declared,
+                    bool turnedWhole) {
     if (kind == TKind::Bmp && BmpCutShort(data)) Fail(name, DamagedImageReason());
     TQtReader qt(data, kind);
     const int depth = std::max<int>(32, QImage::toPixelFormat(qt.Reader.imageFormat()).bitsPerPixel());
-    if (Pixels(declared) * depth / 8 > DecodeMemoryLimit(kPixelBudget))
+    if (Pixels(declared) * depth / 8 * (turnedWhole ? 2 : 1) > DecodeMemoryLimit(kPixelBudget))
         Fail(name, TooMuchMemoryReason(declared));
     CheckCancel(name);
     QImage image;
@@ -507,29 +544,45 @@ QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp) {
 }
 
 QSize DecodeImageSize(const QByteArray& data, const QString& name) {
-    return HeadSize(data, name, false);
+    return Head(data, name).Upright();
 }
 
 QSize ReadImageFileSize(const QString& path) {
     TRegularFile file(path);
-    return ReadFileHead(file, path).Size;
+    const QSize stored = ReadFileHead(file, path).Size;
+    const int orientation = StoredOrientationAt([&](qint64 pos, qint64 length, char* out) {
+        if (DecodeCancelRequested()) Fail(path, CancelledImageReason());
+        return file.ReadAt(pos, length, out);
+    });
+    return UprightSize(stored, orientation);
 }
 
 QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& scaledTo) {
-    const QSize declared = HeadSize(data, name, false);
+    const THead head = Head(data, name);
+    const int o = head.Orientation;
     const QSize want = scaledTo.isValid() && !scaledTo.isEmpty() ? scaledTo : QSize();
+    // The wanted size as stored: JPEG shrinks before it turns.
+    const QSize storedWant = want.isValid() ? UprightSize(want, o) : QSize();
     QImage image;
-    switch (const TKind kind = Sniff(data)) {
+    switch (head.Kind) {
     case TKind::Jpeg:
-        Check(DecodeJpeg(data, want, kPixelBudget, image), name, declared);
+        Check(DecodeJpeg(data, storedWant, kPixelBudget, image, o), name, head.Stored);
         break;
     case TKind::Png:
         // libpng would show a PNG cut short as far as it got in some cases; the walk is sure.
         if (!WalkPng(data).Complete) Fail(name, DamagedImageReason());
-        Check(DecodePng(data, kPixelBudget, image), name, declared);
+        Check(DecodePng(data, kPixelBudget, image, o), name, head.Stored);
+        break;
+    case TKind::Heif:
+        Check(DecodeHeif(data, kPixelBudget, image), name, head.Stored); // turned by the decoder
         break;
     default:
-        image = DecodeWithQt(data, kind, name, declared);
+        image = DecodeWithQt(data, head.Kind, name, head.Stored, o != 1 && !want.isValid());
+        if (o != 1) {
+            // Shrunk first, so that only the small picture is turned.
+            image = OrientImage(FitTo(std::move(image), storedWant, name), o);
+            if (image.isNull()) Fail(name, ErrnoReason(ENOMEM));
+        }
         break;
     }
     return FitTo(std::move(image), want, name);

@@ -2,7 +2,10 @@
 // The one way this program reads a picture file: sources of runs and previews, preview
 // strip thumbnails and watermark pictures all come through here, so every fix and every
 // guard (regular files only, one pixel budget checked from the header before any pixel is
-// decoded, damaged data refused) holds everywhere. Safe to call from any thread.
+// decoded, damaged data refused) holds everywhere, and every picture comes out the right
+// way up (see ExifOrientation.h): sizes and pixels are those the user sees. The kind is
+// told by the data (JPEG, PNG, GIF, BMP, TIFF, WebP, HEIF and AVIF), never by the name.
+// Safe to call from any thread.
 #include "support/Error.h"
 #include <QByteArray>
 #include <QImage>
@@ -35,8 +38,9 @@ QString CancelledImageReason(); // "已停止": the run was stopped, the picture
 // While one lives, every decode and file read on this thread checks `*cancel` and, soon
 // after it turns true (well within a second), throws TImageDecodeError with
 // CancelledImageReason(). JPEG stops between two rows of blocks, PNG between two rows,
-// file reads between two blocks; pictures left to Qt's plugins (GIF, BMP, TIFF, WebP)
-// stop only before or after their one read, which the pixel budget keeps short. Scopes
+// file reads between two blocks; pictures left to Qt's plugins (GIF, BMP, TIFF, WebP) and
+// to libheif (HEIF, AVIF) stop only before or after their one read, which the pixel
+// budget keeps short. Scopes
 // nest: the one before comes back when this one ends (nullptr: nothing stops the decodes).
 // Whether the scope of this thread asks to stop now (false without one): for code that
 // decodes in several steps of its own, such as the frames of an animation.
@@ -74,19 +78,22 @@ TImageFileStamp StatImageFile(const QString& path);
 QByteArray ReadImageFileBytes(const QString& path);
 QByteArray ReadImageFileBytes(const QString& path, TImageFileStamp* stamp);
 
-// The picture size from the data's header. Throws when the data is no picture we read,
-// its header is damaged, or it declares more than the pixel budget.
+// The picture size from the data's header, as shown: width and height exchanged when the
+// picture is stored a quarter turn round. Throws when the data is no picture we read, its
+// header is damaged, or it declares more than the pixel budget.
 QSize DecodeImageSize(const QByteArray& data, const QString& name);
 
 // The same for a file, reading only its head (and, for a JPEG, the heads of the markers
-// before its frame header; for the kinds left to Qt, what their reader asks for).
+// before its frame header; for the kinds left to Qt, what their reader asks for; for
+// HEIF, the boxes that describe it; for the orientation, the EXIF's first directory).
 QSize ReadImageFileSize(const QString& path);
 
-// The first frame, without colour conversion or orientation changes, its colour space
-// (ICC profile) kept on the image. With a valid scaledTo the picture comes out at exactly
-// that size (decoded at reduced scale where the decoder can). Throws when the data cannot
-// be decoded, declares more than the pixel budget, or the decoder reports damaged or
-// missing data (a JPEG or PNG cut short). `name` is only for messages.
+// The first frame (a HEIF's primary picture) the right way up, without colour conversion,
+// its colour space (ICC profile) kept on the image. With a valid scaledTo (upright) the
+// picture comes out at exactly that size (decoded at reduced scale where the decoder can,
+// then turned). Throws when the data cannot be decoded, declares more than the pixel
+// budget, or the decoder reports damaged or missing data (a JPEG or PNG cut short).
+// `name` is only for messages.
 QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& scaledTo = QSize());
 
 // ReadImageFileBytes + DecodeImage.

@@ -55,8 +55,9 @@ TImageFrameReader::TImageFrameReader(const QByteArray& data, const QString& name
     FBuffer.open(QIODevice::ReadOnly);
     FReader.setDevice(&FBuffer);
     FReader.setFormat(QtFormat(FKind));
-    // As the first frame is decoded everywhere else: the pixels as stored.
-    FReader.setAutoTransform(false);
+    // Each page of a TIFF the right way up by its own Orientation tag, as the first page
+    // is decoded everywhere else; GIF frames have none.
+    FReader.setAutoTransform(FKind == TFramesKind::Tiff);
     if (FKind == TFramesKind::Gif) FGifScreen = GifScreen(data);
     // Counted first: Qt's TIFF reader, once asked for a size, counts one page only.
     FCount = std::max(1, FReader.imageCount());

@@ -20,8 +20,8 @@ TFramesKind FramesKindOf(const QByteArray& data);
 int CountImageFrames(const QByteArray& data);
 
 struct TImageFrame {
-    QImage Image;    // as decoded, no orientation applied; a GIF frame comes composited
-                     // onto the frames before it, at the full picture size
+    QImage Image;    // a TIFF page the right way up; a GIF frame comes composited onto
+                     // the frames before it, at the full picture size
     int DelayMs = 0; // how long an animation shows it
 };
 

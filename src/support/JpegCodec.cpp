@@ -2,6 +2,7 @@
 // instead of ending the process, and warnings about cut or corrupt scan data are counted
 // per call (Qt only prints them and hands back a half-grey picture). A progress monitor
 // counts the scans and lets a decode stop when asked.
+#include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
 #include "support/PixelBuffers.h"
 
@@ -169,7 +170,13 @@ struct TJpegRun {
     unsigned int IccLength = 0;
 };
 
-TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out) {
+// Rows of a turned picture gather here until a strip is full: a quarter turn then writes
+// several whole cache lines of each upright row at once. (64 rows of the widest JPEG,
+// 65535 pixels, are 16 MB: within a decode's fixed amount.)
+constexpr int kStripRows = 64;
+
+TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint64 budget, int orientation,
+                 QImage& out) {
     r.Info.err = jpeg_std_error(&r.Errors.Pub);
     r.Errors.Pub.error_exit = ErrorExit;
     r.Errors.Pub.emit_message = EmitMessage;
@@ -226,28 +233,46 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         long(std::min<qint64>(limit - outBytes, std::numeric_limits<long>::max()));
 
     jpeg_start_decompress(&r.Info); // a progressive file is read whole here, scan by scan
-    out = NewReusableImage(int(r.Info.output_width), int(r.Info.output_height), format);
+    const QSize stored(int(r.Info.output_width), int(r.Info.output_height));
+    const bool turned = orientation != 1;
+    const QSize shown = UprightSize(stored, orientation);
+    out = NewReusableImage(shown.width(), shown.height(), format);
     if (out.isNull()) Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::NoMemory);
+    const int pixelBytes = format == QImage::Format_RGB32 ? 4 : 1;
     const bool cmyk = r.Info.out_color_space == JCS_CMYK;
     JSAMPARRAY cmykRow = cmyk ? (*r.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r.Info),
                                                             JPOOL_IMAGE, r.Info.output_width * 4, 1)
                               : nullptr;
+    // A turned picture is decoded into a strip and placed from there; an upright one
+    // straight into its rows.
+    JSAMPARRAY strip = turned
+                           ? (*r.Info.mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(&r.Info), JPOOL_IMAGE,
+                                                         r.Info.output_width * pixelBytes, kStripRows)
+                           : nullptr;
+    TUprightRows upright(out, stored, orientation, pixelBytes);
+    int stripTop = 0, stripRows = 0;
     while (r.Info.output_scanline < r.Info.output_height) {
         const int y = int(r.Info.output_scanline);
         if (!cmyk) {
-            JSAMPROW rows[16];
-            const int n = std::min<int>(16, int(r.Info.output_height) - y);
+            JSAMPROW rows[kStripRows];
+            const int n = std::min<int>(kStripRows - stripRows, stored.height() - y);
             for (int i = 0; i < n; ++i)
-                rows[i] = out.scanLine(y + i);
-            jpeg_read_scanlines(&r.Info, rows, JDIMENSION(n));
-            continue;
+                rows[i] = turned ? strip[stripRows + i] : out.scanLine(y + i);
+            const int got = int(jpeg_read_scanlines(&r.Info, rows, JDIMENSION(n)));
+            if (turned) stripRows += got;
+        } else {
+            jpeg_read_scanlines(&r.Info, cmykRow, 1);
+            // Adobe writes CMYK inverted; each channel times K gives the RGB value.
+            const uchar* in = cmykRow[0];
+            auto* px = reinterpret_cast<QRgb*>(turned ? strip[stripRows++] : out.scanLine(y));
+            for (JDIMENSION x = 0; x < r.Info.output_width; ++x, in += 4)
+                px[x] = qRgb(in[3] * in[0] / 255, in[3] * in[1] / 255, in[3] * in[2] / 255);
         }
-        jpeg_read_scanlines(&r.Info, cmykRow, 1);
-        // Adobe writes CMYK inverted; each channel times K gives the RGB value.
-        const uchar* in = cmykRow[0];
-        auto* px = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (JDIMENSION x = 0; x < r.Info.output_width; ++x, in += 4)
-            px[x] = qRgb(in[3] * in[0] / 255, in[3] * in[1] / 255, in[3] * in[2] / 255);
+        if (turned && (stripRows == kStripRows || r.Info.output_scanline == r.Info.output_height)) {
+            upright.Put(stripTop, stripRows, strip);
+            stripTop += stripRows;
+            stripRows = 0;
+        }
     }
     // Reads on to EOI: a file cut after the scan shows here.
     jpeg_finish_decompress(&r.Info);
@@ -271,9 +296,10 @@ THeadInfo JpegHeadAt(const TReadAt& read) {
     return info;
 }
 
-TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out) {
+TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out,
+                        int orientation) {
     TJpegRun run;
-    const TCodecStatus status = Run(run, data, atLeast, budget, out);
+    const TCodecStatus status = Run(run, data, atLeast, budget, NormalOrientation(orientation), out);
     if (status == TCodecStatus::Ok && run.Icc) {
         const QColorSpace space = QColorSpace::fromIccProfile(
             QByteArray(reinterpret_cast<const char*>(run.Icc), int(run.IccLength)));

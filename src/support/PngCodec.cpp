@@ -1,6 +1,7 @@
 // PNG: the chunk walk that tells the size and whether the file is whole, and libpng
 // driven directly, row by row: Qt's reader decodes 16-bit RGB with a transparent colour
 // wrongly, holds 16-bit pictures whole at 8 bytes a pixel and cannot be stopped.
+#include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
 #include "support/PixelBuffers.h"
 
@@ -31,7 +32,14 @@ struct TPngRun {
     bool Srgb = false;
     double Gamma = 0;
     png_uint_32 ResX = 0, ResY = 0; // dots per metre, 0 when not given in metres
+    QByteArray Strip;               // rows of a turned picture on their way to their place
+    QImage Stored;                  // a turned interlaced picture, before it is turned
 };
+
+// Rows of a turned picture gather here (see JpegCodec.cpp), at most 16 MB of them: a PNG
+// may be far wider than a JPEG.
+constexpr int kStripRows = 64;
+constexpr size_t kStripBytes = size_t(16) << 20;
 
 [[noreturn]] void Stop(png_structp png, TCodecStatus status) {
     static_cast<TPngRun*>(png_get_io_ptr(png))->Status = status;
@@ -53,7 +61,7 @@ void OnError(png_structp png, png_const_charp) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-TCodecStatus Run(TPngRun& r, qint64 budget, QImage& out) {
+TCodecStatus Run(TPngRun& r, qint64 budget, int orientation, QImage& out) {
     r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.Png) return TCodecStatus::NoMemory;
     r.Info = png_create_info_struct(r.Png);
@@ -112,15 +120,45 @@ TCodecStatus Run(TPngRun& r, qint64 budget, QImage& out) {
     const size_t pixelBytes = format == QImage::Format_Grayscale8 ? 1 : 4;
     if (png_get_rowbytes(r.Png, r.Info) != size_t(w) * pixelBytes) png_longjmp(r.Png, 1);
 
-    out = NewReusableImage(int(w), int(h), format);
-    if (out.isNull()) Stop(r.Png, TCodecStatus::NoMemory);
-    // An interlaced picture comes in seven passes over the rows, each filling its own
-    // pixels of every row it touches.
-    for (int pass = 0; pass < passes; ++pass)
-        for (png_uint_32 y = 0; y < h; ++y) {
-            if (DecodeCancelRequested()) Stop(r.Png, TCodecStatus::Cancelled);
-            png_read_row(r.Png, out.scanLine(int(y)), nullptr);
+    const QSize stored{int(w), int(h)};
+    if (orientation == 1 || passes > 1) {
+        // An interlaced picture comes in seven passes over the rows, each filling its own
+        // pixels of every row it touches: it is turned once it is whole.
+        QImage& target = orientation == 1 ? out : r.Stored;
+        target = NewReusableImage(int(w), int(h), format);
+        if (target.isNull()) Stop(r.Png, TCodecStatus::NoMemory);
+        for (int pass = 0; pass < passes; ++pass)
+            for (png_uint_32 y = 0; y < h; ++y) {
+                if (DecodeCancelRequested()) Stop(r.Png, TCodecStatus::Cancelled);
+                png_read_row(r.Png, target.scanLine(int(y)), nullptr);
+            }
+    } else {
+        const QSize shown = UprightSize(stored, orientation);
+        out = NewReusableImage(shown.width(), shown.height(), format);
+        if (out.isNull()) Stop(r.Png, TCodecStatus::NoMemory);
+        const size_t rowBytes = size_t(w) * pixelBytes;
+        const int stripRows =
+            int(std::clamp<size_t>(std::min<size_t>(kStripBytes / rowBytes, h), 1, kStripRows));
+        bool allocated = true;
+        try {
+            r.Strip.resize(qsizetype(rowBytes * stripRows));
+        } catch (const std::bad_alloc&) {
+            allocated = false;
         }
+        if (!allocated) Stop(r.Png, TCodecStatus::NoMemory);
+        const uchar* rows[kStripRows];
+        for (int i = 0; i < stripRows; ++i)
+            rows[i] = reinterpret_cast<const uchar*>(r.Strip.constData()) + i * rowBytes;
+        TUprightRows upright(out, stored, orientation, int(pixelBytes));
+        for (png_uint_32 top = 0; top < h; top += png_uint_32(stripRows)) {
+            const int n = int(std::min<png_uint_32>(png_uint_32(stripRows), h - top));
+            for (int i = 0; i < n; ++i) {
+                if (DecodeCancelRequested()) Stop(r.Png, TCodecStatus::Cancelled);
+                png_read_row(r.Png, const_cast<uchar*>(rows[i]), nullptr);
+            }
+            upright.Put(int(top), n, rows);
+        }
+    }
     png_read_end(r.Png, nullptr);
     return TCodecStatus::Ok;
 }
@@ -164,13 +202,19 @@ TPngInfo WalkPng(const QByteArray& data) {
     return info;
 }
 
-TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out) {
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation) {
     TPngRun run;
     run.Data = reinterpret_cast<const uchar*>(data.constData());
     run.Size = size_t(data.size());
-    const TCodecStatus status = Run(run, budget, out);
+    orientation = NormalOrientation(orientation);
+    const TCodecStatus status = Run(run, budget, orientation, out);
     png_destroy_read_struct(&run.Png, run.Info ? &run.Info : nullptr, nullptr);
     if (status != TCodecStatus::Ok) return status;
+    if (!run.Stored.isNull()) {
+        out = OrientImage(run.Stored, orientation);
+        run.Stored = QImage();
+        if (out.isNull()) return TCodecStatus::NoMemory;
+    }
     QColorSpace space;
     if (!run.Icc.isEmpty()) space = QColorSpace::fromIccProfile(run.Icc);
     if (!space.isValid() && run.Srgb) space = QColorSpace(QColorSpace::SRgb);
@@ -178,8 +222,9 @@ TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out) {
         space = QColorSpace(QColorSpace::Primaries::SRgb, float(1.0 / run.Gamma));
     if (space.isValid()) out.setColorSpace(space);
     if (run.ResX > 0 && run.ResY > 0) {
-        out.setDotsPerMeterX(int(std::min<png_uint_32>(run.ResX, 0x7fffffff)));
-        out.setDotsPerMeterY(int(std::min<png_uint_32>(run.ResY, 0x7fffffff)));
+        const bool swap = OrientationSwapsSides(orientation);
+        out.setDotsPerMeterX(int(std::min<png_uint_32>(swap ? run.ResY : run.ResX, 0x7fffffff)));
+        out.setDotsPerMeterY(int(std::min<png_uint_32>(swap ? run.ResX : run.ResY, 0x7fffffff)));
     }
     return status;
 }

@@ -39,6 +39,13 @@ QByteArray ExifPayload() {
 const QByteArray kSoi = Bytes({0xFF, 0xD8});
 const QByteArray kApp0 = Seg(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
 const QByteArray kExif = Seg(0xE1, ExifPayload());
+// The same segment as an output carries it: the picture is written upright, so its
+// Orientation (the low byte of the value, little-endian) says 1; nothing else changes.
+const QByteArray kExifUpright = [] {
+    QByteArray s = kExif;
+    s[4 + 6 + 8 + 2 + 8] = 1;
+    return s;
+}();
 const QByteArray kXmp = Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 42));
 const QByteArray kApp2 = Seg(0xE2, QByteArray("ICC_PROFILE\0\1\1fake", 18));
 const QByteArray kDqt = Seg(0xDB, QByteArray(65, '\1'));
@@ -203,7 +210,7 @@ TEST(CopyExif, CameraSourceIntoJpegOutput) {
     ASSERT_TRUE(CopyExif(src, out));
     const QByteArray written = ReadFile(out);
     QByteArray expected = output;
-    expected.insert(AfterApp0(output), kExif + bigXmp);
+    expected.insert(AfterApp0(output), kExifUpright + bigXmp);
     EXPECT_EQ(written, expected) << "inserted whole, byte for byte, nothing overwritten";
     EXPECT_EQ(QImage::fromData(written).size(), Canvas().size());
     EXPECT_EQ(ReadApp1Segments(src), kExif + bigXmp);
@@ -218,7 +225,7 @@ TEST(CopyExif, OutputWithoutApp0) {
     ASSERT_TRUE(WriteFile(out, output));
     ASSERT_TRUE(CopyExif(src, out));
     const QByteArray written = ReadFile(out);
-    EXPECT_EQ(written, kSoi + kExif + output.mid(2));
+    EXPECT_EQ(written, kSoi + kExifUpright + output.mid(2));
     EXPECT_EQ(QImage::fromData(written).size(), Canvas().size());
 }
 
