@@ -199,16 +199,10 @@ QByteArray TFramesEncoder::Finish() {
 }
 
 QByteArray ExifBlockOfSource(const QByteArray& sourceData) {
-    static constexpr char kExifHead[] = {'E', 'x', 'i', 'f', 0, 0};
-    const QByteArrayView exifHead(kExifHead, sizeof kExifHead);
-    const TJpegHead head = WalkJpegHead(sourceData);
-    if (head.End != TJpegHeadEnd::Scan) return {};
-    for (const TJpegSegment& s : head.Segments) {
-        if (s.Marker != 0xE1 || s.Size < 4 + exifHead.size()) continue;
-        const QByteArrayView payload = QByteArrayView(sourceData).sliced(s.Offset + 4, s.Size - 4);
-        if (payload.startsWith(exifHead)) return payload.sliced(exifHead.size()).toByteArray();
-    }
-    return {};
+    // Whatever kind the source is, its EXIF goes out marked upright: the pixels are.
+    QByteArray tiff = ExifOfImageData(sourceData);
+    if (!tiff.isEmpty()) SetExifOrientation(tiff, 1);
+    return tiff;
 }
 
 QByteArray CollectApp1Segments(const QByteArray& jpeg) {

@@ -4,6 +4,7 @@
 #include "render/DrawSurface.h"
 #include "render/ImageMark.h"
 #include "render/TextMark.h"
+#include "render/TextTokens.h"
 #include "support/ImageDecode.h"
 #include "support/Rounding.h"
 #include <QColorSpace>
@@ -204,6 +205,13 @@ TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, i
     r.Scale = MarkScale(r.Factors, r.Canvas.size(), mode, o);
     QPainter p;
     BeginPainter(p, r.Canvas, "处理图片");
-    r.BorderPoints = DrawTemplate(p, r.Canvas.size(), state, r.Scale, rng, pool);
+    // Texts that speak of the photo say it for this one; a template without tokens is drawn
+    // as it stands.
+    if (TemplateHasTextTokens(state)) {
+        const TTemplateState own = TemplateForPhoto(state, ReadPhotoInfoOfFile(source, r.SourceSize));
+        r.BorderPoints = DrawTemplate(p, r.Canvas.size(), own, r.Scale, rng, pool);
+    } else {
+        r.BorderPoints = DrawTemplate(p, r.Canvas.size(), state, r.Scale, rng, pool);
+    }
     return r;
 }

@@ -3,6 +3,7 @@
 #include "output/OutputFormat.h"
 #include "output/Pipeline.h"
 #include "render/DrawSurface.h"
+#include "render/TextTokens.h"
 #include "support/ImageDecode.h"
 #include "support/ImageFrames.h"
 
@@ -21,12 +22,21 @@ bool KeepsAllFrames(TFramesKind kind, int format) {
 }
 
 // Every frame is stamped with a generator seeded alike, so random placement stays put.
-void Stamp(TBaseCanvas& base, const TRunPlan& plan, int mode, std::uint32_t seed, QThreadPool* pool) {
+void Stamp(TBaseCanvas& base, const TRunPlan& plan, const TTemplateState& state, int mode, std::uint32_t seed,
+           QThreadPool* pool) {
     const TMarkScale scale = MarkScale(base.Factors, base.Canvas.size(), mode, plan.Options.Canvas);
     QPainter p;
     BeginPainter(p, base.Canvas, "处理图片");
     TMarkRandom rng(seed);
-    DrawTemplate(p, base.Canvas.size(), plan.State, scale, rng, pool);
+    DrawTemplate(p, base.Canvas.size(), state, scale, rng, pool);
+}
+
+// The template as it reads for this photo: its own when no text holds a token, so such a
+// template draws exactly as it always did.
+TTemplateState StateFor(const TRunPlan& plan, const QString& source, const QByteArray& data,
+                        const QSize& upright) {
+    if (!TemplateHasTextTokens(plan.State)) return plan.State;
+    return TemplateForPhoto(plan.State, ReadPhotoInfo(source, data, upright));
 }
 
 [[noreturn]] void FailTooManyPixels(const QString& source, int frames) {
@@ -54,6 +64,8 @@ void RenderAllFrames(const QByteArray& data, const QString& source, const TRunPl
             if (qint64(canvas.width()) * canvas.height() * frames.Count() > FramesPixelLimit())
                 FailTooManyPixels(source, frames.Count());
         }
+        // The text of the first frame's size and the photo's data, the same on every frame.
+        const TTemplateState state = StateFor(plan, source, data, first);
         qint64 pixels = 0;
         while (!frames.AtEnd()) {
             TImageFrame frame = frames.Next();
@@ -61,7 +73,7 @@ void RenderAllFrames(const QByteArray& data, const QString& source, const TRunPl
                 MakeBaseCanvasFromFrame(std::move(frame.Image), source, mode, plan.Options.Canvas);
             pixels += qint64(base.Canvas.width()) * base.Canvas.height();
             if (pixels > FramesPixelLimit()) FailTooManyPixels(source, frames.Count());
-            Stamp(base, plan, mode, seed, pool);
+            Stamp(base, plan, state, mode, seed, pool);
             if (out.Size.isEmpty()) out.Size = base.Canvas.size();
             encoder.Add(base.Canvas, frame.DelayMs);
         }
@@ -79,7 +91,6 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     const TOutputOptions& o = plan.Options;
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
-    out.Format = ChooseOutputFormat(source, o);
     QByteArray data;
     try {
         data = ReadImageFileBytes(source, stamp);
@@ -88,6 +99,7 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     }
     // Counted from the file's structure alone, so that a source written in another format,
     // which keeps only its first frame, is known to have had more.
+    out.Format = ChooseOutputFormat(source, data, o); // a WebP or HEIF is told by its bytes
     out.SourceFrames = CountImageFrames(data);
     if (out.SourceFrames > 1 && KeepsAllFrames(FramesKindOf(data), out.Format)) {
         RenderAllFrames(data, source, plan, mode, seed, pool, out);
@@ -95,10 +107,12 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     }
     // The pixels are written upright, so the carried EXIF says so.
     const QByteArray app1 = o.SaveExif && out.Format == ofJpeg ? OutputApp1Segments(data) : QByteArray();
+    const QByteArray exif = o.SaveExif && out.Format == ofWebp ? ExifBlockOfSource(data) : QByteArray();
     TBaseCanvas base = MakeBaseCanvasFromData(data, source, mode, o.Canvas);
+    const TTemplateState state = StateFor(plan, source, data, base.SourceSize);
     data = QByteArray(); // the file's bytes go before the drawing starts
-    Stamp(base, plan, mode, seed, pool);
+    Stamp(base, plan, state, mode, seed, pool);
     out.Size = base.Canvas.size();
-    out.Bytes = EncodeCanvas(base.Canvas, EncodeOptionsFor(out.Format, o), app1);
+    out.Bytes = EncodeCanvas(base.Canvas, EncodeOptionsFor(out.Format, o), app1, exif);
     return out;
 }

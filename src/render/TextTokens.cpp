@@ -162,3 +162,16 @@ QString ExpandTextTokens(const QString& text, const TPhotoInfo& info) {
     }
     return kept.join(u'\n');
 }
+
+bool TemplateHasTextTokens(const TTemplateState& state) {
+    for (const auto& f : state.FontInfoList)
+        if (f && HasTextTokens(f->FText)) return true;
+    return false;
+}
+
+TTemplateState TemplateForPhoto(const TTemplateState& state, const TPhotoInfo& info) {
+    TTemplateState copy = state;
+    for (auto& f : copy.FontInfoList)
+        if (f && HasTextTokens(f->FText)) f->FText = ExpandTextTokens(f->FText, info);
+    return copy;
+}

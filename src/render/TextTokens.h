@@ -2,6 +2,7 @@
 // Tokens in the text of a text watermark, replaced for each image: 【文件原名】, 【拍摄日期】,
 // 【拍摄时间】, 【相机】, 【镜头】, 【光圈】, 【快门】, 【ISO】, 【焦距】, 【图片尺寸】, 【今天】.
 // Any other text in 【】 stays as it is.
+#include "store/TemplateState.h"
 #include "support/PhotoInfo.h"
 #include <QList>
 #include <QString>
@@ -24,3 +25,9 @@ QString TokenValue(const QString& token, const TPhotoInfo& info);
 // the separator beside it (" · ", ", ", " | "), and a line left with nothing but blanks and
 // separators is dropped, so a photo without shooting data shows no stray punctuation.
 QString ExpandTextTokens(const QString& text, const TPhotoInfo& info);
+
+// Whether any text mark of the template holds a token (the marks drawn or not).
+bool TemplateHasTextTokens(const TTemplateState& state);
+
+// A copy of the template whose text marks say what they say for this photo.
+TTemplateState TemplateForPhoto(const TTemplateState& state, const TPhotoInfo& info);

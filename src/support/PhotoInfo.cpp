@@ -1,4 +1,6 @@
 #include "support/PhotoInfo.h"
+#include "support/ImageDecode.h"
+#include "support/ImageMetadata.h"
 #include <QFileInfo>
 #include <QTimeZone>
 #include <exiv2/exiv2.hpp>
@@ -74,4 +76,21 @@ void ReadFileFields(const QString& path, TPhotoInfo& info) {
         if (m.isValid()) info.Taken = m;
     }
     if (!info.Today.isValid()) info.Today = QDate::currentDate();
+}
+
+TPhotoInfo ReadPhotoInfo(const QString& path, const QByteArray& data, const QSize& upright) {
+    TPhotoInfo info;
+    ReadExifFields(ExifOfImageData(data), info);
+    ReadFileFields(path, info);
+    info.Upright = upright;
+    return info;
+}
+
+TPhotoInfo ReadPhotoInfoOfFile(const QString& path, const QSize& upright) {
+    QByteArray data;
+    try {
+        data = ReadImageFileBytes(path);
+    } catch (const TImageDecodeError&) { // metadata never fails an image
+    }
+    return ReadPhotoInfo(path, data, upright);
 }

@@ -27,3 +27,9 @@ void ReadExifFields(const QByteArray& exifTiff, TPhotoInfo& info);
 
 // Title, modification time (as the fallback of Taken) and today's date of a file.
 void ReadFileFields(const QString& path, TPhotoInfo& info);
+
+// Everything at once for a source whose bytes are at hand: its EXIF, its file, its upright size.
+TPhotoInfo ReadPhotoInfo(const QString& path, const QByteArray& data, const QSize& upright);
+// The same reading the file itself (within the decode's limits); a file that cannot be
+// read gives what its name and the day tell.
+TPhotoInfo ReadPhotoInfoOfFile(const QString& path, const QSize& upright);

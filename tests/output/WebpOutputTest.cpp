@@ -12,6 +12,7 @@
 #include <QColorSpace>
 #include <QFile>
 #include <atomic>
+#include "support/ImageMetadata.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <webp/decode.h>
@@ -243,11 +244,14 @@ TEST(WebpOutput, ExifAndColourProfileTravelInTheContainer) {
         Chunk(EncodeCanvas(canvas, {ofWebp, 75, false}, App1(Lit("Exif\0\0") + exif)), "EXIF").isEmpty());
 }
 
-TEST(WebpOutput, ExifOfAJpegSourceIsItsExifSegmentsPayload) {
-    const QByteArray exif = ExifBlock();
+// The payload of the source's Exif APP1, marked upright: the output's pixels are.
+TEST(WebpOutput, ExifOfAJpegSourceIsItsExifSegmentsPayloadUpright) {
+    const QByteArray stored = ExifBlock();
+    QByteArray exif = stored;
+    ASSERT_TRUE(SetExifOrientation(exif, 1));
     const QByteArray xmp = App1(Lit("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>"));
     const QByteArray jpeg =
-        EncodeCanvas(DetailedCanvas(32, 24), {ofJpeg, 80, false}, xmp + App1(Lit("Exif\0\0") + exif));
+        EncodeCanvas(DetailedCanvas(32, 24), {ofJpeg, 80, false}, xmp + App1(Lit("Exif\0\0") + stored));
     EXPECT_EQ(ExifBlockOfSource(jpeg), exif);
     // And into a WebP output, as a run hands it on.
     const QByteArray webp =
