@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -157,6 +158,27 @@ TEST_P(SkinLayoutTest, GroupTitlesAreWhole) {
             EXPECT_GE(title.width(), gb->fontMetrics().horizontalAdvance(gb->title())) << where.toStdString();
             // The contents (and the frame's fill) start below the whole title.
             EXPECT_LE(title.bottom(), contents.top()) << where.toStdString();
+        }
+    }
+}
+
+// Nothing inside a box paints over its title or its top line: the title's area of the
+// box as drawn with its children shows the title's letters, not one flat colour.
+TEST_P(SkinLayoutTest, GroupTitlesAreDrawn) {
+    TMainFrm* w = StartWithSkin();
+    ASSERT_NE(w, nullptr);
+    for (int page = 0; page < w->PageControl->count(); ++page) {
+        w->PageControl->setCurrentIndex(page);
+        Settle();
+        for (QGroupBox* gb : w->PageControl->widget(page)->findChildren<QGroupBox*>()) {
+            if (!gb->isVisible() || gb->title().isEmpty()) continue;
+            const QRect title = GroupTitleAndContents(gb).first.intersected(gb->rect());
+            const QImage drawn = gb->grab(title).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    colours.insert(drawn.pixel(x, y));
+            EXPECT_GE(colours.size(), 3) << "page " << page << " \"" << gb->title().toStdString() << "\"";
         }
     }
 }
