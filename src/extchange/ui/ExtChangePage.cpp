@@ -1,6 +1,8 @@
 #include "extchange/ui/ExtChangePage.h"
 
 #include "extchange/ExtChangeJob.h"
+#include "support/ui/SkippedFolders.h"
+#include "support/ui/TypedComboText.h"
 #include "support/ui/UiServices.h"
 
 #include <QAction>
@@ -29,6 +31,7 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
         cb->setEditable(true);
         cb->setInsertPolicy(QComboBox::NoInsert);
         cb->addItems(ExtChangeItems());
+        KeepTypedText(cb); // "*.jpg" typed beside the item "*.JPG" stays "*.jpg"
     }
     cbborigin->setCurrentIndex(0);
     cbbmodifiy->setCurrentIndex(3);
@@ -137,6 +140,7 @@ void TExtChangePage::StartRun() {
 
     FTargetDir = o.ModifyDir.trimmed();
     cxButton30->setEnabled(false);
+    cxLabel33->setToolTip(QString());
     FJob = new TExtChangeJob(o, this);
     connect(FJob, &TExtChangeJob::Listed, this, [this](int total) {
         // A range of 0..0 would turn the bar into a busy indicator that never stops.
@@ -162,6 +166,8 @@ void TExtChangePage::RunFinished() {
         return;
     }
     cxLabel33->setText(result.LastStatus);
+    // The status counts the folders passed over; its tip names them.
+    cxLabel33->setToolTip(SkippedFoldersTip(result.SkippedFolders));
     cxProgressBar->setValue(0);
     emit RunDone();
     if (FUi.Message(this, Caption(), QStringLiteral("处理完毕，是否打开查看目录？"), TMsgIcon::Question,
