@@ -15,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 
 namespace {
 template <class T> T* Named(T* w, const char* name) {
@@ -172,7 +171,7 @@ void TExtChangePage::RunFinished() {
     emit RunDone();
     if (FUi.Message(this, Caption(), QStringLiteral("处理完毕，是否打开查看目录？"), TMsgIcon::Question,
                     TMsgButtons::YesNo) == TMsgResult::Yes)
-        FUi.OpenUrl(QUrl::fromLocalFile(FTargetDir));
+        OpenLocalPath(FUi, this, Caption(), FTargetDir, TLocalKind::Folder);
 }
 
 void TExtChangePage::UpdateBakEnable() {

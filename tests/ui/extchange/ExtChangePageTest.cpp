@@ -201,6 +201,18 @@ TEST_F(ExtChangePageTest, SkippedFolderIsCountedInTheStatusAndNamedInItsTip) {
     EXPECT_EQ(Page->cxLabel33->toolTip(), QStringLiteral("无法读取的文件夹：\n") + QFile::decodeName(bad));
 }
 
+TEST_F(ExtChangePageTest, NoProgramToOpenTheTargetIsSaid) {
+    Tree.File("S/a.tbi");
+    Fill("*.TBI", "*.JPG", Tree.Path("S"), Tree.Path("T"), false);
+    Ui.OpenUrlWorks = false;
+    ASSERT_TRUE(RunAndWait());
+    ASSERT_EQ(Ui.OpenedUrls.size(), 1u);
+    ASSERT_EQ(Ui.Messages.size(), 2u);
+    EXPECT_EQ(Ui.Messages[1].text,
+              QStringLiteral("无法打开文件夹“%1”：没有找到可以打开它的程序。").arg(Tree.Path("T")));
+    EXPECT_EQ(Ui.Messages[1].title, QStringLiteral("Quillmark 测试"));
+}
+
 TEST_F(ExtChangePageTest, SourceFolderThatCannotBeListed) {
     Fill("*.TBI", "*.JPG", Tree.Path("missing"), Tree.Path("T"));
     Page->cxLabel33->setText(QStringLiteral("before"));
