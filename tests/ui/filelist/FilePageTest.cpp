@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -626,4 +627,29 @@ TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
     EXPECT_TRUE(Page->grdtvFile->isExpanded(folderAfter));
     EXPECT_EQ(chosen(), (QList<int>{100, 102}));
     EXPECT_EQ(Page->grdtvFile->currentIndex(), Model()->index(2, 0, folderAfter));
+}
+
+// Page "二": the strip is one column of thumbnails. Once it holds more than fit, its
+// vertical scroll bar comes and the column still fits beside it: no horizontal bar.
+TEST_F(FilePageFixture, StripOnTheTemplatePageScrollsOnlyDownwards) {
+    const QString dir = MakeDir(QStringLiteral("many"));
+    for (int i = 0; i < 8; ++i)
+        MakeImage(QStringLiteral("many/%1.png").arg(i), 30 + i, 20);
+    ListFolder(dir);
+    ASSERT_EQ(Strip()->count(), 5);
+    Window->show();
+    Window->PageControl->setCurrentIndex(piTemplates);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(Strip()->isVisible());
+    EXPECT_TRUE(Strip()->verticalScrollBar()->isVisible()) << "five thumbnails are more than fit";
+    EXPECT_FALSE(Strip()->horizontalScrollBar()->isVisible());
+    // Each thumbnail's cell lies whole inside the visible part.
+    const QRect cell = Strip()->visualItemRect(Strip()->item(0));
+    EXPECT_LE(cell.right(), Strip()->viewport()->width());
+    EXPECT_LE(Window->minimumSizeHint().width(), 934) << "the strip fits in its column";
+    // No empty progress bar under the strip once it is full.
+    EXPECT_FALSE(Find<QWidget>("pbStrip")->isVisible());
 }
