@@ -88,15 +88,21 @@ TBorderPoints DrawTemplate(QPainter& canvas, const QSize& size, const TTemplateS
 }
 
 namespace {
-// A canvas the drawing code can work on: a side of 0 pixels (a size limit that rounds a
-// side away) or a size past the bitmap limits fails with the file named.
-void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& size) {
+// A canvas the drawing code can work on: a side of 0 pixels (the preview box or a size
+// limit that rounds a side away, named as the one that did) or a size past the bitmap
+// limits fails with the file named.
+void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& size, int mode,
+                     const TCanvasOptions& o) {
     if (size.width() <= 0 || size.height() <= 0)
         throw TRenderError(
-            QStringLiteral("图片“%1”（%2×%3）按约束尺寸缩小后为 %4×%5 像素，边长为 0，无法处理。")
+            QStringLiteral("图片“%1”（%2×%3）%4缩小后为 %5×%6 像素，边长为 0，无法处理。")
                 .arg(source)
                 .arg(picture.width())
                 .arg(picture.height())
+                .arg(mode == ProcessDisplay ? QStringLiteral("按预览框（%1×%2）")
+                                                  .arg(o.PreviewBox.width())
+                                                  .arg(o.PreviewBox.height())
+                                            : QStringLiteral("按约束尺寸"))
                 .arg(size.width())
                 .arg(size.height()));
     try {
@@ -146,7 +152,7 @@ TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& sourc
     const QSize sourceSize = DecodeImageSize(data, source);
     const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
     const QSize size = CanvasSize(sourceSize, factors);
-    CheckCanvasSize(source, sourceSize, size);
+    CheckCanvasSize(source, sourceSize, size, mode, o);
     // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
     // shrunk for the preview or a size limit.
     TBaseCanvas b = CanvasFromPicture(DecodeImage(data, source, size == sourceSize ? QSize() : size), size);
@@ -170,7 +176,7 @@ TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mod
     const QSize sourceSize = frame.size();
     const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
     const QSize size = CanvasSize(sourceSize, factors);
-    CheckCanvasSize(source, sourceSize, size);
+    CheckCanvasSize(source, sourceSize, size, mode, o);
     TBaseCanvas b = CanvasFromPicture(std::move(frame), size);
     b.SourceSize = sourceSize;
     b.Factors = factors;

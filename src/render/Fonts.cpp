@@ -33,3 +33,9 @@ QString MarkFamily(const QString& name) {
     if (family.trimmed().isEmpty() || !FamilyKnown(family)) return kSong;
     return family;
 }
+
+QString PlainFamily(const QString& family) {
+    const qsizetype open = family.lastIndexOf(QLatin1String(" ["));
+    if (open <= 0 || !family.endsWith(u']')) return family;
+    return family.left(open).trimmed();
+}

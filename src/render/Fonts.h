@@ -11,3 +11,8 @@ void RegisterFontSubstitutes();
 // The family a watermark uses: every at sign removed; an empty or unknown name gives
 // "宋体".
 QString MarkFamily(const QString& name);
+
+// A family as the font list offers it: the foundry tag that the font database adds where
+// several foundries make one family ("C059 [urw]", "Nimbus Sans [URW ]") is taken off.
+// A stored name that carries a tag still draws: Qt reads the tag as the foundry.
+QString PlainFamily(const QString& family);

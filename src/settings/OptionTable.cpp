@@ -30,6 +30,15 @@ TOptionDef I(const char* section, const char* key, int TOptions::*field, int min
                       min,     max, defaults.*field,  outsideIsFallback};
 }
 
+// The item of a list. A number that names no item means what the list does with no item
+// chosen: `none`, or the designed item where the list gives no such meaning. The last
+// item would be a choice the user never made (RatioMode=9 is not "应用宽度").
+TOptionDef Item(const char* section, const char* key, int TOptions::*field, int items, int none = -1) {
+    TOptionDef row = I(section, key, field, 0, items - 1, true);
+    if (none >= 0) row.Fallback = none;
+    return row;
+}
+
 // Item counts of the lists behind the integer options.
 constexpr int kSkins = 5;           // RgSkin
 constexpr int kExtensionItems = 11; // cbborigin, cbbmodifiy
@@ -43,9 +52,10 @@ std::vector<TOptionDef> MakeTable() {
     using O = TOptions;
     return {
         B(kMain, "IsDsktShrtCut", &O::IsDsktShrtCut),
-        I(kMain, "SelectSkin", &O::SelectSkin, 0, kSkins - 1),
-        I(kMain, "UDorigin", &O::UDorigin, 0, kExtensionItems - 1),
-        I(kMain, "UDmodifiy", &O::UDmodifiy, 0, kExtensionItems - 1),
+        // Only items 1 to 4 turn a skin on.
+        Item(kMain, "SelectSkin", &O::SelectSkin, kSkins, 0),
+        Item(kMain, "UDorigin", &O::UDorigin, kExtensionItems),
+        Item(kMain, "UDmodifiy", &O::UDmodifiy, kExtensionItems),
         B(kMain, "InclSubDir_Ext", &O::InclSubDir_Ext),
         T(kMain, "OrginDir", &O::OrginDir),
         T(kMain, "ModifyDir", &O::ModifyDir),
@@ -55,12 +65,12 @@ std::vector<TOptionDef> MakeTable() {
         B(kMain, "UDDisplayAll", &O::UDDisplayAll),
         I(kMain, "UDDspNum", &O::UDDspNum, 1, 1000000000),
         B(kMain, "UDSelFormat", &O::UDSelFormat),
-        I(kMain, "UDFormat", &O::UDFormat, 0, kFormats - 1),
+        Item(kMain, "UDFormat", &O::UDFormat, kFormats, 0), // no item counts as JPEG
         I(kMain, "CQuality", &O::CQuality, 0, 100),
-        I(kMain, "CLevel", &O::CLevel, 0, kTiffLevels - 1),
+        Item(kMain, "CLevel", &O::CLevel, kTiffLevels),
         // 1 and 2 choose a button; anything else means the first one, and is written as 0.
         I(kMain, "UDSuffix", &O::UDSuffix, 0, 2, true),
-        I(kMain, "OtherSuffixIndex", &O::OtherSuffixIndex, 0, kSuffixItems - 1),
+        Item(kMain, "OtherSuffixIndex", &O::OtherSuffixIndex, kSuffixItems),
         T(kMain, "UserSuffix", &O::UserSuffix),
         B(kMain, "UDExportDir", &O::UDExportDir),
         T(kMain, "ExportOtherDir", &O::ExportOtherDir),
@@ -69,14 +79,14 @@ std::vector<TOptionDef> MakeTable() {
         B(kMain, "UDRatio", &O::UDRatio),
         I(kMain, "RatioWidth", &O::RatioWidth, 0, 999999),
         I(kMain, "RatioHeight", &O::RatioHeight, 0, 999999),
-        I(kMain, "RatioMode", &O::RatioMode, 0, kRatioModes - 1),
+        Item(kMain, "RatioMode", &O::RatioMode, kRatioModes, 0), // "0 and any other value"
         B(kMain, "UDExportRange", &O::UDExportRange),
         B(kMain, "UDAddRange", &O::UDAddRange),
         B(kMain, "UDWaterMode", &O::UDWaterMode),
         B(kMain, "UDRename", &O::UDRename),
         T(kMain, "RRule", &O::RRule),
         I(kMain, "RStart", &O::RStart, 0, 99999),
-        I(kMain, "RExtend", &O::RExtend, 0, kExtendCases - 1),
+        Item(kMain, "RExtend", &O::RExtend, kExtendCases, 0), // none: like the source
         B(kMain, "CloseProgram", &O::CloseProgram),
         B(kMain, "OpenOutput", &O::OpenOutput),
         B(kMain, "OverrightExist", &O::OverrightExist),

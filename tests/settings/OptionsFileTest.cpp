@@ -356,3 +356,48 @@ TEST(OptionsFile, MoveSettingsToBackup) {
 }
 
 } // namespace
+
+// A list index in the file that names no item takes what the list does with no item
+// chosen (or its designed item), never the nearest item; the file then holds that item.
+struct TItemCase {
+    const char* Name;
+    const char* Key;
+    const char* Written;
+    int Read;
+};
+
+class ListIndexTest : public ::testing::TestWithParam<TItemCase> {};
+
+TEST_P(ListIndexTest, IndexThatNamesNoItem) {
+    const TItemCase& c = GetParam();
+    TempHome home;
+    const QString file = home.dir() + "settings/settings_wm.ini";
+    WriteFile(file, QByteArray("[UPDATAINFO]\r\n") + c.Key + "=" + c.Written + "\r\n");
+    TOptions o;
+    QString err;
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
+    const TOptionDef* row = FindOptionDef(QString::fromLatin1(c.Key));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(o.*row->IntField, c.Read);
+    ASSERT_TRUE(SaveOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
+    EXPECT_TRUE(
+        ReadFile(file).contains("\r\n" + QByteArray(c.Key) + "=" + QByteArray::number(c.Read) + "\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Settings, ListIndexTest,
+    ::testing::Values(TItemCase{"RatioModeAboveIsBothLimits", "RatioMode", "9", 0},
+                      TItemCase{"RatioModeBelowIsBothLimits", "RatioMode", "-1", 0},
+                      TItemCase{"RatioModeInRange", "RatioMode", "3", 3},
+                      TItemCase{"FormatAboveIsJpeg", "UDFormat", "7", 0},
+                      TItemCase{"FormatBelowIsJpeg", "UDFormat", "-4", 0},
+                      TItemCase{"FormatInRange", "UDFormat", "4", 4},
+                      TItemCase{"SkinAboveIsNoSkin", "SelectSkin", "9", 0},
+                      TItemCase{"SkinBelowIsNoSkin", "SelectSkin", "-1", 0},
+                      TItemCase{"ExtensionCaseAboveIsLikeTheSource", "RExtend", "5", 0},
+                      TItemCase{"TiffLevelAboveIsTheDesignedOne", "CLevel", "2", 0},
+                      TItemCase{"SuffixItemAboveIsTheDesignedOne", "OtherSuffixIndex", "9", 0},
+                      TItemCase{"FromExtensionAboveIsTheDesignedOne", "UDorigin", "11", 0},
+                      TItemCase{"ToExtensionAboveIsTheDesignedOne", "UDmodifiy", "40", 2},
+                      TItemCase{"ToExtensionInRange", "UDmodifiy", "10", 10}),
+    [](const auto& info) { return std::string(info.param.Name); });

@@ -34,9 +34,10 @@ class TFakeUiServices : public TUiServices {
         }
         return buttons == TMsgButtons::YesNo ? TMsgResult::Yes : TMsgResult::Ok;
     }
+    bool OpenUrlWorks = true; // false: the desktop has no program for the link
     bool OpenUrl(const QUrl& url) override {
         OpenedUrls.push_back(url);
-        return true;
+        return OpenUrlWorks;
     }
     QString GetExistingDirectory(QWidget*, const QString&, const QString&) override {
         return Pop(Directories);

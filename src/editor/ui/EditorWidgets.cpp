@@ -1,6 +1,7 @@
 #include "editor/ui/EditorWidgets.h"
 
 #include "support/ui/SpinEdit.h"
+#include "support/ui/TypedComboText.h"
 #include "support/ui/UiServices.h"
 
 #include <QAbstractItemView>
@@ -150,6 +151,7 @@ TSizeBox::TSizeBox(QWidget* parent) : QComboBox(parent) {
     for (int s : {6, 7, 8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 48, 72})
         addItem(QString::number(s));
     lineEdit()->setValidator(new TSizeValidator(this));
+    KeepTypedText(this); // "4" stays 4, not the listed 48
     setEditText(QString::number(kFallback));
     connect(lineEdit(), &QLineEdit::editingFinished, this, &TSizeBox::NormalizeSizeBox);
 }

@@ -2,6 +2,7 @@
 
 #include "editor/ui/EditorLinks.h"
 #include "editor/ui/EditorWidgets.h"
+#include "render/Fonts.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/WindowContext.h"
 
@@ -48,15 +49,17 @@ bool IsGenericAlias(const QString& family) {
     return aliases.contains(family, Qt::CaseInsensitive);
 }
 
-// Real outline (scalable) families only, each once: a watermark may be drawn at any size,
-// and a template must name a face, not whatever an alias stands for today. Vertical
-// writing names ("@" + family) are the same faces again.
+// Real outline (scalable) families only, each once by its plain name: a watermark may be
+// drawn at any size, and a template must name a face, not whatever an alias stands for
+// today. Vertical writing names ("@" + family) and the same family from another foundry
+// are the same faces again.
 QStringList ScalableFamilies() {
     QStringList out;
     for (const QString& f : QFontDatabase::families()) {
         if (!QFontDatabase::isScalable(f) || QFontDatabase::isPrivateFamily(f)) continue;
         if (f.startsWith(QLatin1Char('@')) || IsGenericAlias(f)) continue;
-        if (!out.contains(f, Qt::CaseInsensitive)) out << f;
+        const QString plain = PlainFamily(f);
+        if (!out.contains(plain, Qt::CaseInsensitive)) out << plain;
     }
     // The default face is always offered; a Song-style stand-in draws it where it is missing.
     if (!out.contains(QStringLiteral("宋体"), Qt::CaseInsensitive)) out.prepend(QStringLiteral("宋体"));
@@ -306,11 +309,16 @@ void TFontPage::LoadControls(const TFontInfo& f) {
     for (int i = cbbFName->count() - 1; i >= 0; --i)
         if (cbbFName->itemData(i, kStoredOnlyRole).toBool() && cbbFName->itemText(i) != f.FName)
             cbbFName->removeItem(i);
-    if (cbbFName->findText(f.FName) < 0) {
+    // A face stored with its foundry's tag is that family of the list; the stored name
+    // stays as it is until the user picks another.
+    int at = cbbFName->findText(f.FName);
+    if (at < 0) at = cbbFName->findText(PlainFamily(f.FName));
+    if (at < 0) {
         cbbFName->addItem(f.FName);
-        cbbFName->setItemData(cbbFName->count() - 1, true, kStoredOnlyRole);
+        at = cbbFName->count() - 1;
+        cbbFName->setItemData(at, true, kStoredOnlyRole);
     }
-    cbbFName->setCurrentIndex(cbbFName->findText(f.FName));
+    cbbFName->setCurrentIndex(at);
     cbbFSize->SetSizeValue(f.FSize);
     chkFShadow->setChecked(f.FShadow);
     EnableFontShadow(chkFShadow->isEnabled() && chkFShadow->isChecked());

@@ -123,46 +123,55 @@ QWidget* TImagePage::BuildEditArea() {
     chkIRemove->setParent(area);
     chkIRemove->hide();
 
-    // Placement.
+    // Placement. The offsets take one row and the tiling box two rows and its hint, both
+    // under the modes and the anchors at the full width of the box, so that the tallest
+    // mode still leaves the list its rows in the designed window.
     {
         auto* g = new QGridLayout(GbFixed);
         g->setContentsMargins(6, 2, 6, 2);
         g->addWidget(Caption(QStringLiteral("横向")), 0, 0);
         g->addWidget(SEdtOffsetX, 0, 1);
-        g->addWidget(Caption(QStringLiteral("纵向")), 1, 0);
-        g->addWidget(SEdtOffsetY, 1, 1);
+        g->addWidget(Caption(QStringLiteral("纵向")), 0, 2);
+        g->addWidget(SEdtOffsetY, 0, 3);
+        g->setColumnStretch(4, 1);
     }
     {
+        // The gap between columns beside their number, and likewise for rows.
         auto* g = new QGridLayout(GbTile);
-        g->setContentsMargins(6, 2, 6, 2);
+        g->setContentsMargins(3, 0, 3, 2);
+        g->setVerticalSpacing(0);
         g->addWidget(Caption(QStringLiteral("水平间距")), 0, 0);
         g->addWidget(SEdtHpx, 0, 1);
+        g->addWidget(Caption(QStringLiteral("列数")), 0, 2);
+        g->addWidget(SEdtColumnN, 0, 3);
         g->addWidget(Caption(QStringLiteral("垂直间距")), 1, 0);
         g->addWidget(SEdtVpx, 1, 1);
-        g->addWidget(Caption(QStringLiteral("行数")), 2, 0);
-        g->addWidget(SEdtRowN, 2, 1);
-        g->addWidget(Caption(QStringLiteral("列数")), 3, 0);
-        g->addWidget(SEdtColumnN, 3, 1);
+        g->addWidget(Caption(QStringLiteral("行数")), 1, 2);
+        g->addWidget(SEdtRowN, 1, 3);
         auto* tip = Caption(QStringLiteral("提示：行列输入0表示平铺整张图像"));
         tip->setWordWrap(true);
-        g->addWidget(tip, 4, 0, 1, 2);
+        g->addWidget(tip, 2, 0, 1, 5);
+        g->setColumnStretch(4, 1);
     }
 
     auto* right = new QVBoxLayout;
-    right->setSpacing(3);
+    right->setSpacing(2);
     {
+        // Each spin edit with its track bar in one row.
         auto* g = new QGridLayout;
         g->setVerticalSpacing(1);
+        g->setHorizontalSpacing(3);
         g->addWidget(Caption(QStringLiteral("缩放级别")), 0, 0);
         g->addWidget(SEdtIScaling, 0, 1);
         g->addWidget(Caption(QStringLiteral("%")), 0, 2);
-        g->addWidget(TBarIScaling, 1, 0, 1, 3);
-        g->addWidget(Caption(QStringLiteral("透明度")), 2, 0);
-        g->addWidget(SEdtIAlpha, 2, 1);
-        g->addWidget(TBarIAlpha, 3, 0, 1, 3);
-        g->addWidget(Caption(QStringLiteral("旋转度")), 4, 0);
-        g->addWidget(SEdtIAngle, 4, 1);
-        g->addWidget(TBarIAngle, 5, 0, 1, 3);
+        g->addWidget(TBarIScaling, 0, 3);
+        g->addWidget(Caption(QStringLiteral("透明度")), 1, 0);
+        g->addWidget(SEdtIAlpha, 1, 1);
+        g->addWidget(TBarIAlpha, 1, 3);
+        g->addWidget(Caption(QStringLiteral("旋转度")), 2, 0);
+        g->addWidget(SEdtIAngle, 2, 1);
+        g->addWidget(TBarIAngle, 2, 3);
+        g->setColumnStretch(3, 1);
         right->addLayout(g);
         auto* mirrors = new QHBoxLayout;
         mirrors->addWidget(chkIVMirror);
@@ -172,24 +181,26 @@ QWidget* TImagePage::BuildEditArea() {
     }
     {
         auto* pos = new QGroupBox(QStringLiteral("位置"));
-        auto* pl = new QGridLayout(pos);
-        pl->setContentsMargins(6, 2, 6, 2);
-        auto* radios = new QHBoxLayout;
-        for (QRadioButton* rb : {RbFixed, RbFill, RbTile, RbRandom})
-            radios->addWidget(rb);
-        radios->addStretch(1);
-        pl->addLayout(radios, 0, 0, 1, 2);
-        auto* anchorBox = new QVBoxLayout;
-        anchorBox->addWidget(Caption(QStringLiteral("定位")));
-        anchorBox->addWidget(Anchors);
-        anchorBox->addStretch(1);
-        pl->addLayout(anchorBox, 1, 0);
-        auto* groups = new QVBoxLayout;
-        groups->addWidget(GbFixed);
-        groups->addWidget(GbTile);
-        groups->addStretch(1);
-        pl->addLayout(groups, 1, 1);
-        pl->setColumnStretch(1, 1);
+        auto* pl = new QVBoxLayout(pos);
+        pl->setContentsMargins(3, 2, 3, 2);
+        pl->setSpacing(2);
+        auto* top = new QHBoxLayout;
+        auto* radios = new QGridLayout;
+        radios->setVerticalSpacing(0);
+        int i = 0;
+        for (QRadioButton* rb : {RbFixed, RbFill, RbTile, RbRandom}) {
+            radios->addWidget(rb, i / 2, i % 2);
+            ++i;
+        }
+        radios->setRowStretch(2, 1);
+        top->addLayout(radios);
+        top->addWidget(Caption(QStringLiteral("定位")), 0, Qt::AlignTop);
+        top->addWidget(Anchors, 0, Qt::AlignTop);
+        top->addStretch(1);
+        pl->addLayout(top);
+        pl->addWidget(GbFixed);
+        pl->addWidget(GbTile);
+        pl->addStretch(1);
         right->addWidget(pos, 1);
     }
 

@@ -1,6 +1,8 @@
 #include "extchange/ui/ExtChangePage.h"
 
 #include "extchange/ExtChangeJob.h"
+#include "support/ui/SkippedFolders.h"
+#include "support/ui/TypedComboText.h"
 #include "support/ui/UiServices.h"
 
 #include <QAction>
@@ -13,7 +15,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStyle>
-#include <QUrl>
 
 namespace {
 template <class T> T* Named(T* w, const char* name) {
@@ -29,6 +30,7 @@ TExtChangePage::TExtChangePage(TUiServices& ui, QWidget* parent) : QWidget(paren
         cb->setEditable(true);
         cb->setInsertPolicy(QComboBox::NoInsert);
         cb->addItems(ExtChangeItems());
+        KeepTypedText(cb); // "*.jpg" typed beside the item "*.JPG" stays "*.jpg"
     }
     cbborigin->setCurrentIndex(0);
     cbbmodifiy->setCurrentIndex(3);
@@ -137,6 +139,7 @@ void TExtChangePage::StartRun() {
 
     FTargetDir = o.ModifyDir.trimmed();
     cxButton30->setEnabled(false);
+    cxLabel33->setToolTip(QString());
     FJob = new TExtChangeJob(o, this);
     connect(FJob, &TExtChangeJob::Listed, this, [this](int total) {
         // A range of 0..0 would turn the bar into a busy indicator that never stops.
@@ -162,11 +165,13 @@ void TExtChangePage::RunFinished() {
         return;
     }
     cxLabel33->setText(result.LastStatus);
+    // The status counts the folders passed over; its tip names them.
+    cxLabel33->setToolTip(SkippedFoldersTip(result.SkippedFolders));
     cxProgressBar->setValue(0);
     emit RunDone();
     if (FUi.Message(this, Caption(), QStringLiteral("处理完毕，是否打开查看目录？"), TMsgIcon::Question,
                     TMsgButtons::YesNo) == TMsgResult::Yes)
-        FUi.OpenUrl(QUrl::fromLocalFile(FTargetDir));
+        OpenLocalPath(FUi, this, Caption(), FTargetDir, TLocalKind::Folder);
 }
 
 void TExtChangePage::UpdateBakEnable() {

@@ -12,6 +12,7 @@
 #include "settings/Options.h"
 #include "store/DataMod.h"
 #include "store/StoreError.h"
+#include "support/ui/SkippedFolders.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
@@ -427,22 +428,14 @@ void TFilePage::ShowCount(int n, const QStringList& skipped) {
         text = (FCtx.Options.InclSubDir ? QStringLiteral("当前选择的(包含子文件夹)图片共有：")
                                         : QStringLiteral("当前选择的图片共有：")) +
                QString::number(n) + QStringLiteral(" 张");
-    QStringList shown;
-    for (const QString& f : skipped)
-        shown << QDir::toNativeSeparators(f);
-    if (shown.size() == 1) {
-        text += QStringLiteral("（跳过了无法读取的文件夹：%1）").arg(shown.first());
-    } else if (shown.size() > 1) {
-        // The panel names the first two; its tip names them all.
-        text += QStringLiteral("（跳过了 %1 个无法读取的文件夹：%2 等）")
-                    .arg(shown.size())
-                    .arg(shown.mid(0, 2).join(QStringLiteral("、")));
-    }
+    // The panel says how many folders were passed over; its tip names them in full, one a
+    // line, so a long path never squeezes the panels beside it.
+    if (!skipped.isEmpty()) text += QStringLiteral("（跳过了 %1 个无法读取的文件夹）").arg(skipped.size());
     // A count that could not be made leaves the panel empty rather than showing an old one.
     FStrip->CountText = text;
     if (FCountPanel) {
         FCountPanel->setText(text);
-        FCountPanel->setToolTip(shown.join(u'\n'));
+        FCountPanel->setToolTip(SkippedFoldersTip(skipped));
     }
 }
 

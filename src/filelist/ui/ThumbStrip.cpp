@@ -15,6 +15,7 @@
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -57,12 +58,20 @@ TThumbStrip::TThumbStrip(TWindowContext& ctx, QWidget* parent) : QWidget(parent)
     const int textH = LVImage->fontMetrics().height();
     LVImage->setGridSize(QSize(kThumbSide + 10, kThumbSide + textH + 12));
     LVImage->setMinimumHeight(kThumbSide + textH + 24);
+    // Thumbnails wrap into as many columns as fit; there is never anything to the side.
+    LVImage->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    LVImage->installEventFilter(this);
     pbStrip = new QProgressBar;
     pbStrip->setObjectName(QStringLiteral("pbStrip"));
     pbStrip->setRange(0, 1);
     pbStrip->setValue(0);
     pbStrip->setTextVisible(false);
     pbStrip->setMaximumHeight(10);
+    // Shown only while thumbnails come in; its room stays so the strip never jumps.
+    QSizePolicy keep = pbStrip->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    pbStrip->setSizePolicy(keep);
+    pbStrip->hide();
 
     auto* l = new QVBoxLayout(this);
     l->setContentsMargins(0, 0, 0, 0);
@@ -74,11 +83,29 @@ TThumbStrip::TThumbStrip(TWindowContext& ctx, QWidget* parent) : QWidget(parent)
     connect(LVImage, &QListWidget::itemDoubleClicked, this, [this] { emit PreviewRequested(); });
 }
 
+void TThumbStrip::FitOneColumn() {
+    // The cell is as wide as the strip leaves beside its vertical scroll bar (whatever the
+    // skin makes of the bar and the frame), within a little room around the thumbnail: a
+    // cell wider than that would need a horizontal bar once the vertical one comes.
+    const int bar = LVImage->verticalScrollBar()->sizeHint().width();
+    const int room = LVImage->width() - 2 * LVImage->frameWidth() - bar;
+    const int width = qBound(kThumbSide + 2, room, kThumbSide + 10);
+    if (LVImage->gridSize().width() != width)
+        LVImage->setGridSize(QSize(width, LVImage->gridSize().height()));
+}
+
+bool TThumbStrip::eventFilter(QObject* watched, QEvent* e) {
+    if (watched == LVImage && (e->type() == QEvent::Resize || e->type() == QEvent::StyleChange))
+        FitOneColumn();
+    return QWidget::eventFilter(watched, e);
+}
+
 TThumbStrip::~TThumbStrip() {
     DropJob();
 }
 
 void TThumbStrip::DropJob() {
+    pbStrip->hide();
     if (!FJob) return;
     FJob->Cancel();
     FJob->disconnect(this);
@@ -113,6 +140,7 @@ void TThumbStrip::Rebuild() {
     FJob = new TThumbnailJob(files, this);
     connect(FJob, &TThumbnailJob::ResultsReady, this, &TThumbStrip::Drain);
     FJob->Start(FCtx.Pools->Strip);
+    pbStrip->show();
 }
 
 void TThumbStrip::Drain() {

@@ -47,7 +47,11 @@ class TThumbStrip : public QWidget {
     // The strip came out empty: there is no current image, the previews show nothing.
     void PicturesCleared();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override;
+
   private:
+    void FitOneColumn();
     void Drain();
     void Finish();
     void DropJob();

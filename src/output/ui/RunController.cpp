@@ -61,7 +61,7 @@ void TRunController::ShowInfo(const QString& text) {
 }
 
 void TRunController::OpenFolder(const QString& folder) {
-    FCtx.Ui.OpenUrl(QUrl::fromLocalFile(folder));
+    OpenLocalPath(FCtx.Ui, FCtx.Window, FCtx.Caption, folder, TLocalKind::Folder);
 }
 
 QString TRunController::CurrentImage() const {
@@ -295,5 +295,5 @@ void TRunController::AfterViewer(const TRunResult& r) {
         ShowInfo(QStringLiteral("预览图片失败，原因: ") + r.FirstError);
         return;
     }
-    FCtx.Ui.OpenUrl(QUrl::fromLocalFile(r.LastOutput));
+    OpenLocalPath(FCtx.Ui, FCtx.Window, FCtx.Caption, r.LastOutput, TLocalKind::File);
 }

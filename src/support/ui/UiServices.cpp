@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
@@ -78,6 +79,17 @@ std::optional<QColor> TDesktopUiServices::GetColor(QWidget* parent, const QColor
     QColor c = QColorDialog::getColor(initial, parent);
     if (!c.isValid()) return std::nullopt;
     return c;
+}
+
+bool OpenLocalPath(TUiServices& ui, QWidget* parent, const QString& title, const QString& path,
+                   TLocalKind kind) {
+    if (ui.OpenUrl(QUrl::fromLocalFile(path))) return true;
+    const QString what = kind == TLocalKind::Folder ? QStringLiteral("文件夹") : QStringLiteral("文件");
+    ui.Message(parent, title,
+               QStringLiteral("无法打开%1“%2”：没有找到可以打开它的程序。")
+                   .arg(what, QDir::toNativeSeparators(path)),
+               TMsgIcon::Warning);
+    return false;
 }
 
 QString ToQtFileFilter(const QString& pipeFilter) {

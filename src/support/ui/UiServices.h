@@ -42,5 +42,15 @@ class TDesktopUiServices : public TUiServices {
     std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) override;
 };
 
+// What a local path is, for the message when no program opens it.
+enum class TLocalKind { Folder, File };
+
+// Opens a local folder or file with the desktop's program for it. A desktop without one
+// (no file manager, no viewer) makes OpenUrl fail with no word to the user, so then a
+// message under `title` names the folder or file and says that no program was found to
+// open it. False when nothing was opened.
+bool OpenLocalPath(TUiServices& ui, QWidget* parent, const QString& title, const QString& path,
+                   TLocalKind kind);
+
 // Turns a filter written as "caption|patterns|caption|patterns" into Qt's "caption (patterns);;..." form.
 QString ToQtFileFilter(const QString& pipeFilter);

@@ -6,6 +6,10 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSet>
 #include <QSlider>
 #include <QStatusBar>
 #include <QStyle>
@@ -158,6 +162,27 @@ TEST_P(SkinLayoutTest, GroupTitlesAreWhole) {
     }
 }
 
+// Nothing inside a box paints over its title or its top line: the title's area of the
+// box as drawn with its children shows the title's letters, not one flat colour.
+TEST_P(SkinLayoutTest, GroupTitlesAreDrawn) {
+    TMainFrm* w = StartWithSkin();
+    ASSERT_NE(w, nullptr);
+    for (int page = 0; page < w->PageControl->count(); ++page) {
+        w->PageControl->setCurrentIndex(page);
+        Settle();
+        for (QGroupBox* gb : w->PageControl->widget(page)->findChildren<QGroupBox*>()) {
+            if (!gb->isVisible() || gb->title().isEmpty()) continue;
+            const QRect title = GroupTitleAndContents(gb).first.intersected(gb->rect());
+            const QImage drawn = gb->grab(title).toImage();
+            QSet<QRgb> colours;
+            for (int y = 0; y < drawn.height(); ++y)
+                for (int x = 0; x < drawn.width(); ++x)
+                    colours.insert(drawn.pixel(x, y));
+            EXPECT_GE(colours.size(), 3) << "page " << page << " \"" << gb->title().toStdString() << "\"";
+        }
+    }
+}
+
 TEST_P(SkinLayoutTest, DisabledSlidersLookDisabled) {
     TMainFrm* w = StartWithSkin();
     ASSERT_NE(w, nullptr);
@@ -179,11 +204,119 @@ TEST_P(SkinLayoutTest, DisabledSlidersLookDisabled) {
     EXPECT_LT(MaxSaturation(off), 60) << "disabled: grey";
 }
 
+const char* const kSkinNames[] = {"Office", "SpringTime", "Summer2008", "Xmas2008Blue", "Valentine"};
+
 std::string SkinName(const ::testing::TestParamInfo<int>& info) {
-    static const char* names[] = {"Office", "SpringTime", "Summer2008", "Xmas2008Blue", "Valentine"};
-    return names[info.param];
+    return kSkinNames[info.param];
 }
 
 INSTANTIATE_TEST_SUITE_P(Skins, SkinLayoutTest, ::testing::Range(0, 5), SkinName);
+
+// Each placement mode of both watermark pages shows its own controls (the tiling box is the
+// largest): in every skin the window keeps its designed size, whichever mode a watermark
+// was saved with and whichever the user clicks.
+struct TModeCase {
+    int Skin;
+    TPageIndex Page;
+    int Mode; // 0 固定, 1 填充, 2 平铺, 3 随机
+};
+
+class PlacementLayoutTest : public WindowFixture, public ::testing::WithParamInterface<TModeCase> {
+  protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        FOldFont = QApplication::font();
+        ApplyProgramFont(*qApp);
+        WriteSettings(QStringLiteral("[UPDATAINFO]\nSelectSkin=%1\n").arg(GetParam().Skin).toUtf8());
+    }
+    void TearDown() override {
+        CloseWindow();
+        qApp->setStyleSheet(QString());
+        QApplication::setFont(FOldFont);
+    }
+    char Letter() const { return GetParam().Page == piFontMarks ? 'F' : 'I'; }
+    QByteArray Named(const char* head, const char* tail) const { return QByteArray(head) + Letter() + tail; }
+    QRadioButton* ModeButton(int mode) {
+        static const char* const tails[] = {"Fixed", "Fill", "Tile", "Random"};
+        return Find<QRadioButton>(Named("rb", tails[mode]).constData());
+    }
+    TMainFrm* ShowWindow() {
+        TMainFrm* w = Start();
+        if (!w) return nullptr;
+        w->show();
+        w->PageControl->setCurrentIndex(GetParam().Page);
+        Settle();
+        return w;
+    }
+
+    // The window at its designed size with room for everything on the page.
+    void ExpectFits(TMainFrm* w, const std::string& when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(w->size(), QSize(kClientWidth, kClientHeight));
+        const QSize need = w->minimumSizeHint();
+        EXPECT_LE(need.height(), kClientHeight);
+        EXPECT_LE(need.width(), kClientWidth);
+        QWidget* page = w->PageControl->widget(GetParam().Page);
+        // The watermark list keeps room for more than one row (the text page's tiling box
+        // costs it two of its four).
+        QTableView* grid = nullptr;
+        for (QTableView* v : page->findChildren<QTableView*>())
+            if (v->isVisible()) grid = v;
+        ASSERT_NE(grid, nullptr);
+        EXPECT_GE(grid->viewport()->height(), 2 * grid->verticalHeader()->defaultSectionSize());
+        // Every wrapped caption shows all its lines.
+        for (QLabel* l : page->findChildren<QLabel*>()) {
+            if (!l->isVisible() || !l->wordWrap()) continue;
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << l->text().toStdString();
+        }
+        // Every visible control lies inside the window.
+        for (QWidget* c : page->findChildren<QWidget*>()) {
+            if (!c->isVisible() || c->isWindow()) continue;
+            const QRect r(c->mapTo(w, QPoint(0, 0)), c->size());
+            EXPECT_TRUE(w->rect().contains(r))
+                << c->metaObject()->className() << " " << c->objectName().toStdString();
+        }
+    }
+    QFont FOldFont;
+};
+
+TEST_P(PlacementLayoutTest, EveryModeFitsTheDesignedClientSize) {
+    const int mode = GetParam().Mode;
+    TMainFrm* w = ShowWindow();
+    ASSERT_NE(w, nullptr);
+    ExpectFits(w, "at start");
+    // A watermark in this mode, chosen the way a user does.
+    Find<QPushButton>("btnTAdd")->click();
+    Find<QPushButton>(Named("btn", "Add").constData())->click();
+    Settle();
+    for (int m : {mode, (mode + 1) % 4, mode}) {
+        ModeButton(m)->click();
+        Settle();
+        ASSERT_TRUE(ModeButton(m)->isChecked());
+        ExpectFits(w, "after clicking mode " + std::to_string(m));
+    }
+    // The program started again on the watermark saved in that mode.
+    w = ShowWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(ModeButton(mode)->isChecked());
+    ExpectFits(w, "started on a watermark in this mode");
+}
+
+std::vector<TModeCase> ModeCases() {
+    std::vector<TModeCase> out;
+    for (int skin = 0; skin < 5; ++skin)
+        for (TPageIndex page : {piFontMarks, piImageMarks})
+            for (int mode = 0; mode < 4; ++mode)
+                out.push_back({skin, page, mode});
+    return out;
+}
+
+std::string ModeCaseName(const ::testing::TestParamInfo<TModeCase>& info) {
+    static const char* const modes[] = {"Fixed", "Fill", "Tile", "Random"};
+    return std::string(kSkinNames[info.param.Skin]) +
+           (info.param.Page == piFontMarks ? "_Text_" : "_Image_") + modes[info.param.Mode];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PlacementLayoutTest, ::testing::ValuesIn(ModeCases()), ModeCaseName);
 
 } // namespace

@@ -2,14 +2,18 @@
 // typed number whole.
 #include "EditorFixture.h"
 
+#include "render/Fonts.h"
 #include "store/SqlExec.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
+#include <QtEndian>
 
 TEST_F(EditorFixture, BorderStyleAndPositionStayHiddenAndTheRectangleCommandsStayShown) {
     MakeTemplate();
@@ -47,12 +51,75 @@ TEST_F(EditorFixture, FaceListOffersEveryRealFamilyOnceAndNoAliases) {
     EXPECT_TRUE(offered.contains(QStringLiteral("宋体")));
     for (const char* alias : {"Serif", "Sans Serif", "Monospace", "Sans", "Mono"})
         EXPECT_FALSE(offered.contains(QLatin1String(alias), Qt::CaseInsensitive)) << alias;
-    // A real family is a face of its own: asking for it gives that very family.
+    // A real family is a face of its own: asking for it gives that very family (from one
+    // of its foundries where there are several).
     for (const QString& name : offered) {
         if (name != QStringLiteral("宋体")) {
-            EXPECT_EQ(QFontInfo(QFont(name)).family(), name) << name.toStdString();
+            EXPECT_EQ(PlainFamily(QFontInfo(QFont(name)).family()), name) << name.toStdString();
         }
     }
+}
+
+namespace {
+// A second foundry's copy of an installed family: the same font file with another vendor
+// in its OS/2 table. The font database then lists "<family> [<vendor>]" for each foundry.
+class TSecondFoundry {
+  public:
+    TSecondFoundry(const QString& file, const char vendor[4]) {
+        QFile f(file);
+        if (!f.open(QIODevice::ReadOnly)) return;
+        QByteArray font = f.readAll();
+        if (font.size() < 12) return;
+        const int tables = qFromBigEndian<quint16>(font.constData() + 4);
+        for (int i = 0; i < tables && 12 + 16 * (i + 1) <= font.size(); ++i) {
+            const char* record = font.constData() + 12 + 16 * i;
+            const quint32 at = qFromBigEndian<quint32>(record + 8);
+            if (QByteArray(record, 4) == "OS/2" && at + 62 <= quint32(font.size()))
+                font.replace(int(at) + 58, 4, QByteArray(vendor, 4)); // achVendID
+        }
+        FId = QFontDatabase::addApplicationFontFromData(font);
+    }
+    ~TSecondFoundry() {
+        if (FId >= 0) QFontDatabase::removeApplicationFont(FId);
+    }
+    bool Added() const { return FId >= 0; }
+
+  private:
+    int FId = -1;
+};
+} // namespace
+
+TEST_F(EditorFixture, AFamilyOfTwoFoundriesIsOfferedOnceAndATaggedStoredNameStillWorks) {
+    const QString file = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+    if (!QFile::exists(file)) GTEST_SKIP() << "needs DejaVu Sans";
+    TSecondFoundry second(file, "QMTS");
+    ASSERT_TRUE(second.Added());
+    ASSERT_TRUE(QFontDatabase::families().contains(QStringLiteral("DejaVu Sans [QMTS]")));
+    Restart();
+    auto* names = Find<QComboBox>("cbbFName");
+    int dejaVu = 0;
+    for (int i = 0; i < names->count(); ++i) {
+        EXPECT_FALSE(names->itemText(i).endsWith(u']')) << names->itemText(i).toStdString();
+        dejaVu += names->itemText(i) == u"DejaVu Sans";
+    }
+    EXPECT_EQ(dejaVu, 1);
+
+    // A template saved by an earlier version with a tagged name shows the family and keeps
+    // drawing with that foundry's face.
+    MakeTemplate(1);
+    const qint32 id = CurrentId(vkFont);
+    ExecSql(Ctx().Dm.Connection(), "UPDATE font SET FName='DejaVu Sans [QMTS]' WHERE ID=?", {id});
+    const int offered = names->count();
+    MakeTemplate();
+    SelectRow("grdtvTem", 0);
+    SelectRow("grdtvFont", 0);
+    ASSERT_EQ(CurrentId(vkFont), id);
+    EXPECT_EQ(names->currentText(), "DejaVu Sans");
+    EXPECT_EQ(names->count(), offered);
+    EXPECT_EQ(Stored("font", id, "FName").toString(), "DejaVu Sans [QMTS]") << "loading writes nothing";
+    EXPECT_EQ(MarkFamily(QStringLiteral("DejaVu Sans [QMTS]")), "DejaVu Sans [QMTS]");
+    EXPECT_EQ(QFontInfo(QFont(MarkFamily(QStringLiteral("DejaVu Sans [QMTS]")))).family(),
+              "DejaVu Sans [QMTS]");
 }
 
 TEST_F(EditorFixture, AStoredFaceTheListLacksIsShownWithoutGrowingTheList) {

@@ -2,6 +2,7 @@
 #include "EditorFixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -71,6 +72,11 @@ TEST_P(SizeBoxTest, TypedSizeIsNormalisedAndStored) {
     MakeTemplate(1);
     auto* box = Find<TSizeBox>("cbbFSize");
     QLineEdit* edit = box->lineEdit();
+    // Typed as a user does, into the focused box (the list completes only there).
+    W->show();
+    W->PageControl->setCurrentIndex(piFontMarks);
+    QApplication::setActiveWindow(W);
+    box->setFocus();
     box->setEditText("36"); // a size other than every expected one
     ASSERT_EQ(Stored("font", CurrentId(vkFont), "FSize").toInt(), 36);
     edit->selectAll();
@@ -85,7 +91,8 @@ TEST_P(SizeBoxTest, TypedSizeIsNormalisedAndStored) {
 INSTANTIATE_TEST_SUITE_P(Editor, SizeBoxTest,
                          ::testing::Values(TSizeCase{"AboveTheRange", "4000", "3000"},
                                            TSizeCase{"Empty", "", "72"}, TSizeCase{"Zero", "0", "1"},
-                                           TSizeCase{"LettersAreDropped", "a3b6", "36"}),
+                                           TSizeCase{"LettersAreDropped", "a3b6", "36"},
+                                           TSizeCase{"APrefixOfAListedSizeStaysAsTyped", "4", "4"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(EditorFixture, SpinEditsFallBackAndClampWhenTyped) {

@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -135,6 +137,80 @@ TEST_F(ExtChangePageTest, RunMovesFilesAndOffersTheTarget) {
     EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"T/a.jpg:S/a.TBI", "T/x/b.jpg:S/x/b.tbi", "T/bak/a.TBI:second",
                                               "T/bak/x/b.tbi:S/x/b.tbi", "S/x/c.png", "S/a.TBI:second"}));
     EXPECT_EQ(Ui.OpenedUrls.size(), 1u);
+}
+
+// What is typed into the extension boxes is what the run takes: an item of the list that
+// differs only in case, or begins with the typed text, never replaces it.
+struct TTypedExtCase {
+    const char* Name;
+    const char* Typed;
+};
+
+class ExtChangeTypedTest : public ExtChangePageTest, public ::testing::WithParamInterface<TTypedExtCase> {};
+
+TEST_P(ExtChangeTypedTest, TypedExtensionStaysWhenTheFocusLeaves) {
+    const QString typed = QString::fromUtf8(GetParam().Typed);
+    for (QComboBox* box : {Page->cbbmodifiy, Page->cbborigin}) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Backspace);
+        QTest::keyClicks(box->lineEdit(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Tab); // the focus leaves
+        QCoreApplication::processEvents();
+        EXPECT_EQ(box->currentText(), typed) << box->objectName().toStdString();
+        box->setFocus();
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        EXPECT_EQ(box->currentText(), typed) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(Page->RunOptions().ModifyExt, typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Page, ExtChangeTypedTest,
+                         ::testing::Values(TTypedExtCase{"LowerCaseOfAnItem", "*.jpg"},
+                                           TTypedExtCase{"PrefixOfAnItem", "*.JP"},
+                                           TTypedExtCase{"MixedCase", "*.Tif"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+TEST_F(ExtChangePageTest, RenamingJpgToLowerCaseRunsFromTheTypedBoxes) {
+    Tree.File("S/a.JPG");
+    Fill("*.TBI", "*.TBI", Tree.Path("S"), Tree.Path("S"), false);
+    for (auto [box, text] : {std::pair{Page->cbborigin, "*.JPG"}, std::pair{Page->cbbmodifiy, "*.jpg"}}) {
+        box->setFocus();
+        box->lineEdit()->selectAll();
+        QTest::keyClicks(box->lineEdit(), QString::fromLatin1(text));
+        QTest::keyClick(box->lineEdit(), Qt::Key_Tab);
+    }
+    Ui.Answers.push_back(TMsgResult::No);
+    ASSERT_TRUE(RunAndWait());
+    EXPECT_EQ(Page->cxLabel33->text(), QStringLiteral("处理完毕，已经重命名 1 个文件！"))
+        << Ui.LastText().toStdString();
+    EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"S/a.jpg:S/a.JPG"}));
+}
+
+// A sub-folder that cannot be read is counted in the end status and named in its tip.
+TEST_F(ExtChangePageTest, SkippedFolderIsCountedInTheStatusAndNamedInItsTip) {
+    Tree.File("S/a.tbi");
+    const QByteArray bad = QFile::encodeName(Tree.Path("S")) + "/d\xFF";
+    ASSERT_EQ(::mkdir(bad.constData(), 0755), 0);
+    Fill("*.TBI", "*.JPG", Tree.Path("S"), Tree.Path("T"), false);
+    Ui.Answers.push_back(TMsgResult::No);
+    ASSERT_TRUE(RunAndWait());
+    EXPECT_EQ(
+        Page->cxLabel33->text(),
+        QStringLiteral("处理完毕，已经重命名 1 个文件！ 其中 1 个子文件夹无法读取，其中的文件未处理。"));
+    EXPECT_EQ(Page->cxLabel33->toolTip(), QStringLiteral("无法读取的文件夹：\n") + QFile::decodeName(bad));
+}
+
+TEST_F(ExtChangePageTest, NoProgramToOpenTheTargetIsSaid) {
+    Tree.File("S/a.tbi");
+    Fill("*.TBI", "*.JPG", Tree.Path("S"), Tree.Path("T"), false);
+    Ui.OpenUrlWorks = false;
+    ASSERT_TRUE(RunAndWait());
+    ASSERT_EQ(Ui.OpenedUrls.size(), 1u);
+    ASSERT_EQ(Ui.Messages.size(), 2u);
+    EXPECT_EQ(Ui.Messages[1].text,
+              QStringLiteral("无法打开文件夹“%1”：没有找到可以打开它的程序。").arg(Tree.Path("T")));
+    EXPECT_EQ(Ui.Messages[1].title, QStringLiteral("Quillmark 测试"));
 }
 
 TEST_F(ExtChangePageTest, SourceFolderThatCannotBeListed) {

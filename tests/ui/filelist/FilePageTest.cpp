@@ -14,6 +14,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -477,36 +478,55 @@ TEST_F(FilePageFixture, TheCountFollowsAListedFolderThatWentAway) {
     EXPECT_EQ(Strip()->count(), 0) << "the strip follows the list, which stops at the missing folder";
 }
 
-// A listed disk with one folder that cannot be listed: no message box, the images around
-// it are shown and counted, and the status bar names the folder once.
-TEST_F(FilePageFixture, AnUnreadableSubFolderIsNamedInTheStatusBarNotInABox) {
+// A listed disk with folders that cannot be listed: no message box, the images around them
+// are shown and counted, the status panel counts the folders passed over (a long name
+// would squeeze the panels beside it) and its tip names each of them in full.
+TEST_F(FilePageFixture, UnreadableSubFoldersAreCountedInTheStatusBarAndNamedInItsTip) {
     const QString disk = MakeDir(QStringLiteral("disk"));
+    const QString longName = QStringLiteral("一个名字很长的文件夹").repeated(8);
     MakeImage(QStringLiteral("disk/a/a1.png"));
     MakeImage(QStringLiteral("disk/lost+found/l.png"));
+    MakeImage(QStringLiteral("disk/%1/m.png").arg(longName));
     MakeImage(QStringLiteral("disk/z/z1.png"));
-    const QString locked = Data.filePath(QStringLiteral("disk/lost+found"));
+    const QStringList locked = {Data.filePath(QStringLiteral("disk/lost+found")),
+                                Data.filePath(QStringLiteral("disk/") + longName)};
     Ctx().CurrentList.SetFolderLister(
         [&](const QString& folder, std::vector<TFolderEntry>& entries, QString& err) {
-            if (folder != locked) return ListFolderOnDisk(folder, entries, err);
+            if (!locked.contains(folder)) return ListFolderOnDisk(folder, entries, err);
             err = QStringLiteral("权限不够");
             return false;
         });
     ListFolder(disk);
     EXPECT_TRUE(Ui.Messages.empty()) << Ui.LastText().toStdString();
     EXPECT_EQ(StripCaptions(), (QStringList{"a1.png", "z1.png"}));
-    const QString text = Panel(0);
-    EXPECT_TRUE(text.startsWith(QStringLiteral("当前选择的(包含子文件夹)图片共有：2 张")))
-        << text.toStdString();
-    EXPECT_EQ(text.count(QDir::toNativeSeparators(locked)), 1) << text.toStdString();
+    QLabel* panel = Window->StatusPanels[0];
+    EXPECT_EQ(panel->text(),
+              QStringLiteral("当前选择的(包含子文件夹)图片共有：2 张（跳过了 2 个无法读取的文件夹）"));
+    QStringList names;
+    for (const QString& f : locked)
+        names << QDir::toNativeSeparators(f);
+    std::sort(names.begin(), names.end());
+    QStringList tipLines = panel->toolTip().split(u'\n');
+    ASSERT_FALSE(tipLines.isEmpty());
+    EXPECT_EQ(tipLines.takeFirst(), QStringLiteral("无法读取的文件夹："));
+    std::sort(tipLines.begin(), tipLines.end());
+    EXPECT_EQ(tipLines, names);
+    // The text is whole and the next panels keep their room.
+    Window->show();
+    QCoreApplication::processEvents();
+    EXPECT_LE(panel->fontMetrics().horizontalAdvance(panel->text()), panel->contentsRect().width());
+    EXPECT_GE(Window->StatusPanels[1]->width(), 170);
 
     // Choosing a thumbnail rewrites the count text; the note stays with it.
+    const QString text = Panel(0);
     Page->MoveStripSelection(1);
     EXPECT_EQ(Panel(0), text);
 
-    // Once the folder can be read again, the note goes.
+    // Once the folders can be read again, the note and the tip go.
     Ctx().CurrentList.SetFolderLister({});
     Reload();
-    EXPECT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：3 张"));
+    EXPECT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：4 张"));
+    EXPECT_TRUE(panel->toolTip().isEmpty());
 }
 
 // "显示前 N 张" takes the first images by name, as the folder shows them.
@@ -607,4 +627,29 @@ TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
     EXPECT_TRUE(Page->grdtvFile->isExpanded(folderAfter));
     EXPECT_EQ(chosen(), (QList<int>{100, 102}));
     EXPECT_EQ(Page->grdtvFile->currentIndex(), Model()->index(2, 0, folderAfter));
+}
+
+// Page "二": the strip is one column of thumbnails. Once it holds more than fit, its
+// vertical scroll bar comes and the column still fits beside it: no horizontal bar.
+TEST_F(FilePageFixture, StripOnTheTemplatePageScrollsOnlyDownwards) {
+    const QString dir = MakeDir(QStringLiteral("many"));
+    for (int i = 0; i < 8; ++i)
+        MakeImage(QStringLiteral("many/%1.png").arg(i), 30 + i, 20);
+    ListFolder(dir);
+    ASSERT_EQ(Strip()->count(), 5);
+    Window->show();
+    Window->PageControl->setCurrentIndex(piTemplates);
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(Strip()->isVisible());
+    EXPECT_TRUE(Strip()->verticalScrollBar()->isVisible()) << "five thumbnails are more than fit";
+    EXPECT_FALSE(Strip()->horizontalScrollBar()->isVisible());
+    // Each thumbnail's cell lies whole inside the visible part.
+    const QRect cell = Strip()->visualItemRect(Strip()->item(0));
+    EXPECT_LE(cell.right(), Strip()->viewport()->width());
+    EXPECT_LE(Window->minimumSizeHint().width(), 934) << "the strip fits in its column";
+    // No empty progress bar under the strip once it is full.
+    EXPECT_FALSE(Find<QWidget>("pbStrip")->isVisible());
 }

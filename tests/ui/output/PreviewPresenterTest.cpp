@@ -107,6 +107,19 @@ TEST_F(PreviewPresenterTest, UnreadableImageGivesAnErrorBoxAndNoCrash) {
     EXPECT_TRUE(Ui.Messages[0].text.contains(QStringLiteral("broken.jpg"))) << Ui.LastText().toStdString();
 }
 
+// A picture too thin for the preview box says that the box shrank it, not the output size
+// limit, which is off here.
+TEST_F(PreviewPresenterTest, APictureTheBoxShrinksToNothingNamesTheBox) {
+    const QString thin = MakeImage(1001, 1);
+    ASSERT_FALSE(Ctx.Options.UDRatio);
+    TPreviewPresenter p(Ctx, Targets(), &Window);
+    p.ShowImage(thin);
+    ASSERT_EQ(Ui.Messages.size(), 1u);
+    EXPECT_EQ(Ui.Messages[0].text,
+              QStringLiteral("图片“%1”（1001×1）按预览框（358×518）缩小后为 358×0 像素，边长为 0，无法处理。")
+                  .arg(thin));
+}
+
 TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
     Ctx.CurrentList.AddFile(MakeImage(300, 200), Dir.path() + '/');
     Ctx.CurrentList.SetIndex(0);

@@ -186,6 +186,29 @@ TEST_F(RunButtonsTest, SingleImageAndViewerPreview) {
     EXPECT_EQ(Files(outDir), QStringList{"a.jpg"}) << "the preview writes nothing else";
 }
 
+// A desktop without a file manager or a viewer: the user hears which folder or file could
+// not be shown and why, instead of nothing after "是".
+TEST_F(RunButtonsTest, NoProgramToOpenTheFolderOrTheViewerIsSaid) {
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    SaveElsewhere();
+    Ui.OpenUrlWorks = false;
+    Ui.Answers = {TMsgResult::Yes};
+    ClickAndWait(Window->btnBatchAdd);
+    ASSERT_FALSE(Ui.OpenedUrls.empty());
+    EXPECT_EQ(Ui.LastText(), QStringLiteral("无法打开文件夹“%1”：没有找到可以打开它的程序。")
+                                 .arg(QDir::toNativeSeparators(Ui.OpenedUrls.back().toLocalFile())));
+    EXPECT_EQ(Ui.OpenedUrls.back(), QUrl::fromLocalFile(outDir));
+    EXPECT_EQ(Ui.Messages.back().icon, TMsgIcon::Warning);
+
+    ClickAndWait(Window->btnPreview);
+    const QString shown = Window->Context().FTmpFilePath + "a.jpg";
+    EXPECT_EQ(Ui.OpenedUrls.back().toLocalFile(), shown);
+    EXPECT_EQ(
+        Ui.LastText(),
+        QStringLiteral("无法打开文件“%1”：没有找到可以打开它的程序。").arg(QDir::toNativeSeparators(shown)));
+}
+
 TEST_F(RunButtonsTest, BrokenImageInASingleRunIsReported) {
     const QString bad = data + "bad.jpg";
     QFile f(bad);

@@ -1,0 +1,195 @@
+// What a run keeps: every source when "保存到指定的文件夹" names the sources' own folder
+// (that choice never replaces a photo, whatever the folder), and the settings file's
+// serial, which only the rename rule moves on.
+#include "output/OutputRun.h"
+#include "output/RunOptions.h"
+#include "output/RunSerial.h"
+#include "settings/OptionsFile.h"
+#include "support/AppPaths.h"
+#include "testsupport/TempHome.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+void MakePhoto(const QString& path, int seed, const char* format = "JPG") {
+    QImage img(48, 32, QImage::Format_RGB32);
+    img.fill(qRgb((seed * 60) & 255, 90, 200));
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    ASSERT_TRUE(img.save(path, format, 90)) << path.toStdString();
+}
+
+QByteArray ReadBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void WriteBytes(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+QStringList Tree(const QString& root) {
+    QStringList out;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(root).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+// A run as the program makes it: options from the settings file, one text mark, the
+// serial kept in the settings file as outputs are placed.
+class RunKeepsTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_TRUE(Data.isValid());
+        Src = Data.path() + "/photos/";
+        Plan.WorkDir = Home.dir() + "Images/";
+        Plan.ErrorListFile = Home.dir() + "error/errorimg.txt";
+        Plan.SaveSerial = SaveNextSerial;
+        auto f = std::make_unique<TFontInfo>();
+        f->FText = "AB";
+        f->FSize = 12;
+        Plan.State.FontInfoList.push_back(std::move(f));
+        Plan.State.CurFontIndex = 0;
+        Plan.State.MarkDrawMode = mdAll;
+        Pool.setMaxThreadCount(1);
+    }
+    QString SettingsFile() const { return Home.file("settings/settings_wm.ini"); }
+    // Loads the settings file the way a run does and runs over `names` in Src.
+    TRunResult Run(const QStringList& names) {
+        TOptions o = DefaultOptions();
+        QString err;
+        EXPECT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
+        Plan.Options = OutputOptionsFrom(o);
+        Plan.Files.clear();
+        for (const QString& n : names)
+            Plan.Files.push_back({Src + n, Src});
+        std::atomic_bool cancel{false};
+        return RunOutput(Plan, Pool, cancel);
+    }
+
+    TempHome Home;
+    QTemporaryDir Data;
+    QString Src;
+    TRunPlan Plan;
+    QThreadPool Pool;
+};
+
+// "保存到指定的文件夹" naming the sources' own folder, however spelled, with an output name
+// other than the source's: the outputs land beside the sources and every source stays.
+struct TOwnFolderCase {
+    const char* Name;
+    const char* Folder; // "{src}" is the sources' folder (with its trailing '/')
+    const char* Rule;   // rename rule, empty for the source's name
+    bool ToJpeg;        // the PNG sources written as JPEG
+    QStringList Outputs;
+};
+
+class OwnFolderTest : public RunKeepsTest, public ::testing::WithParamInterface<TOwnFolderCase> {};
+
+TEST_P(OwnFolderTest, EverySourceStays) {
+    const TOwnFolderCase& c = GetParam();
+    MakePhoto(Src + "a.png", 1, "PNG");
+    MakePhoto(Src + "b.png", 2, "PNG");
+    const QByteArray a = ReadBytes(Src + "a.png"), b = ReadBytes(Src + "b.png");
+    QString folder = QString::fromUtf8(c.Folder);
+    folder.replace("{src}", Src);
+    if (folder.startsWith("{link}")) {
+        const QString link = Data.path() + "/link";
+        ASSERT_EQ(::symlink(QFile::encodeName(Src).constData(), QFile::encodeName(link).constData()), 0);
+        folder = link + folder.mid(6);
+    }
+    QByteArray ini = "[UPDATAINFO]\r\nUDExportDir=0\r\nExportOtherDir=" + folder.toUtf8() +
+                     "\r\nBakSource=0\r\nSaveExif=0\r\n";
+    if (*c.Rule) ini += "UDRename=0\r\nRRule=" + QByteArray(c.Rule) + "\r\nRStart=1\r\n";
+    if (c.ToJpeg) ini += "UDSelFormat=0\r\nUDFormat=0\r\n";
+    WriteBytes(SettingsFile(), ini);
+
+    const TRunResult r = Run({"a.png", "b.png"});
+    EXPECT_EQ(r.Written, 2) << r.FirstError.toStdString();
+    EXPECT_EQ(r.Failed, 0);
+    QStringList expected = c.Outputs;
+    expected << "a.png"
+             << "b.png";
+    expected.sort();
+    EXPECT_EQ(Tree(Src), expected);
+    EXPECT_EQ(ReadBytes(Src + "a.png"), a) << "the source is untouched";
+    EXPECT_EQ(ReadBytes(Src + "b.png"), b);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, OwnFolderTest,
+    ::testing::Values(TOwnFolderCase{"AnotherFormat", "{src}", "", true, {"a.jpg", "b.jpg"}},
+                      TOwnFolderCase{"ARenameRule", "{src}", "W_##", false, {"W_01.png", "W_02.png"}},
+                      TOwnFolderCase{"WithoutTheTrailingSlash", "{src}.", "", true, {"a.jpg", "b.jpg"}},
+                      TOwnFolderCase{
+                          "ThroughALinkedFolder", "{link}", "W_##", true, {"W_01.jpg", "W_02.jpg"}}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// Without the rename rule the serial is no business of the run: the settings file keeps
+// its bytes, however RStart is written there or whether it is there at all.
+struct TSerialFileCase {
+    const char* Name;
+    const char* Ini;
+};
+
+class SerialUntouchedTest : public RunKeepsTest, public ::testing::WithParamInterface<TSerialFileCase> {};
+
+TEST_P(SerialUntouchedTest, RunWithoutTheRuleLeavesTheFileAsItWas) {
+    MakePhoto(Src + "a.jpg", 1);
+    MakePhoto(Src + "b.jpg", 2);
+    const QByteArray ini = QByteArray("[UPDATAINFO]\r\nUDExportDir=0\r\nExportOtherDir=") +
+                           (Data.path() + "/out/").toUtf8() + "\r\nBakSource=0\r\nRRule=W_##\r\n" +
+                           GetParam().Ini;
+    WriteBytes(SettingsFile(), ini);
+    const TRunResult r = Run({"a.jpg", "b.jpg"});
+    EXPECT_EQ(r.Written, 2) << r.FirstError.toStdString();
+    EXPECT_EQ(Tree(Data.path() + "/out/"), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(ReadBytes(SettingsFile()), ini);
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, SerialUntouchedTest,
+                         ::testing::Values(TSerialFileCase{"Plain", "RStart=42\r\n"},
+                                           TSerialFileCase{"LeadingZeros", "RStart=0042\r\n"},
+                                           TSerialFileCase{"AboveTheRange", "RStart=123456\r\n"},
+                                           TSerialFileCase{"Missing", ""}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// With the rule the settings file's serial moves on by the outputs written, not by the
+// images tried, and the next run goes on from there.
+TEST_F(RunKeepsTest, RunWithTheRuleAdvancesTheSerialByItsOutputs) {
+    MakePhoto(Src + "a.jpg", 1);
+    WriteBytes(Src + "b.jpg", "not a picture");
+    MakePhoto(Src + "c.jpg", 3);
+    const QString out = Data.path() + "/out/";
+    WriteBytes(SettingsFile(), "[UPDATAINFO]\r\nUDExportDir=0\r\nExportOtherDir=" + out.toUtf8() +
+                                   "\r\nBakSource=0\r\nUDRename=0\r\nRRule=W_##\r\nRStart=42\r\n");
+    TRunResult r = Run({"a.jpg", "b.jpg", "c.jpg"});
+    EXPECT_EQ(r.Written, 2);
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_EQ(Tree(out), (QStringList{"W_42.jpg", "W_43.jpg"}));
+    TOptions o = DefaultOptions();
+    QString err;
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
+    EXPECT_EQ(o.RStart, 44);
+    EXPECT_TRUE(ReadBytes(SettingsFile()).contains("\r\nRStart=44\r\n"));
+
+    r = Run({"a.jpg"});
+    EXPECT_EQ(r.Written, 1);
+    EXPECT_EQ(Tree(out), (QStringList{"W_42.jpg", "W_43.jpg", "W_44.jpg"}));
+    ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
+    EXPECT_EQ(o.RStart, 45);
+}
+
+} // namespace
