@@ -396,7 +396,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TItemCase{"SkinBelowIsNoSkin", "SelectSkin", "-1", 0},
                       TItemCase{"ExtensionCaseAboveIsLikeTheSource", "RExtend", "5", 0},
                       TItemCase{"TiffLevelAboveIsTheDesignedOne", "CLevel", "2", 0},
-                      TItemCase{"SuffixItemAboveIsTheDesignedOne", "OtherSuffixIndex", "9", 0},
+                      TItemCase{"SuffixItemAboveIsTheDesignedOne", "OtherSuffixIndex", "10", 0},
                       TItemCase{"FromExtensionAboveIsTheDesignedOne", "UDorigin", "11", 0},
                       TItemCase{"ToExtensionAboveIsTheDesignedOne", "UDmodifiy", "40", 2},
                       TItemCase{"ToExtensionInRange", "UDmodifiy", "10", 10}),

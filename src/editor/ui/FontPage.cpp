@@ -1,4 +1,5 @@
 #include "editor/ui/FontPage.h"
+#include "render/TextTokens.h"
 
 #include "editor/ui/EditorLinks.h"
 #include "editor/ui/EditorWidgets.h"
@@ -13,10 +14,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -92,6 +95,22 @@ QWidget* TFontPage::BuildFontTab() {
     MmoFont->setFixedHeight(44);
     MmoFont->setTabChangesFocus(true);
 
+    // The tokens a text may hold, each replaced by the photo's own data when it is drawn.
+    btnInsertInfo = new QToolButton;
+    btnInsertInfo->setObjectName(QStringLiteral("btnInsertInfo"));
+    btnInsertInfo->setText(QStringLiteral("插入信息"));
+    btnInsertInfo->setToolTip(QStringLiteral("在光标处插入照片的信息，添加水印时换成每张照片自己的内容"));
+    btnInsertInfo->setPopupMode(QToolButton::InstantPopup);
+    auto* tokens = new QMenu(btnInsertInfo);
+    for (const TTextToken& t : TextTokens()) {
+        QAction* a = tokens->addAction(t.Name + QStringLiteral("  ") + t.Token);
+        connect(a, &QAction::triggered, this, [this, token = t.Token] {
+            MmoFont->insertPlainText(token);
+            MmoFont->setFocus();
+        });
+    }
+    btnInsertInfo->setMenu(tokens);
+
     cbbFName = new QComboBox;
     cbbFName->setObjectName(QStringLiteral("cbbFName"));
     cbbFName->addItems(ScalableFamilies());
@@ -166,7 +185,13 @@ QWidget* TFontPage::BuildFontTab() {
     v->setSpacing(2);
     {
         auto* row = new QHBoxLayout;
-        row->addWidget(Caption(QStringLiteral("文字")), 0, Qt::AlignTop);
+        auto* caption = new QVBoxLayout;
+        caption->setContentsMargins(0, 0, 0, 0);
+        caption->setSpacing(2);
+        caption->addWidget(Caption(QStringLiteral("文字")));
+        caption->addWidget(btnInsertInfo);
+        caption->addStretch(1);
+        row->addLayout(caption);
         row->addWidget(MmoFont, 1);
         auto* styles = new QGridLayout;
         styles->setContentsMargins(0, 0, 0, 0);

@@ -5,6 +5,7 @@
 
 class QComboBox;
 class QPlainTextEdit;
+class QToolButton;
 class QTabWidget;
 class TColorBox;
 class TSizeBox;
@@ -30,6 +31,7 @@ class TFontPage : public TMarkPage<TFontInfo> {
 
     QTabWidget* FontTabs;
     QPlainTextEdit* MmoFont;
+    QToolButton* btnInsertInfo; // "插入信息": a token at the cursor
     TSpinEdit *SEdtFAlpha, *SEdtFAngle, *SEdtFBlur, *SEdtFNoise, *SEdtFSplash;
     QSlider *TBarFAlpha, *TBarFAngle, *TBarFBlur;
     QCheckBox *chkFVMirror, *chkFHMirror, *chkOutline;

@@ -1,15 +1,18 @@
 // Text and image watermark lists and their edit controls.
 #include "EditorFixture.h"
 
+#include "render/TextTokens.h"
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QTest>
+#include <QTextCursor>
 #include <QToolButton>
 
 namespace {
@@ -294,4 +297,24 @@ TEST_F(EditorFixture, AFailedWriteIsShownAndTheRecordKeepsItsValue) {
     EXPECT_EQ(Redraws, 1);
     EXPECT_EQ(Ui.Messages.size(), 2u);
     ExecSql(Ctx().Dm.Connection(), "ALTER TABLE font_gone RENAME TO font");
+}
+
+// "插入信息" lists every token by its Chinese name and puts the chosen one at the cursor;
+// the text reaches the template like typed text.
+TEST_F(EditorFixture, InsertInfoPutsATokenAtTheCursor) {
+    MakeTemplate(1);
+    auto* text = Find<QPlainTextEdit>("MmoFont");
+    text->setPlainText("© 小明 ");
+    text->moveCursor(QTextCursor::End);
+    auto* button = Find<QToolButton>("btnInsertInfo");
+    ASSERT_TRUE(button->menu());
+    const QList<QAction*> actions = button->menu()->actions();
+    ASSERT_EQ(actions.size(), TextTokens().size());
+    QAction* date = nullptr;
+    for (QAction* a : actions)
+        if (a->text().startsWith(QStringLiteral("拍摄日期"))) date = a;
+    ASSERT_NE(date, nullptr);
+    date->trigger();
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("© 小明 【拍摄日期】"));
+    EXPECT_EQ(St().FontInfoList[0]->FText, QStringLiteral("© 小明 【拍摄日期】"));
 }
