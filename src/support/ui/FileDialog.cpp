@@ -84,15 +84,10 @@ void SetLabels(QFileDialog& dialog, TFileDialogKind kind) {
 void FollowColumnTitles(QFileDialog& dialog) {
     auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
     if (!tree) return;
-    QHeaderView* header = tree->header();
-    const QList<QAction*> shows = header->actions();
-    for (int i = 0; i < shows.size(); ++i) {
-        const int section = i + 1;
+    const QList<QAction*> shows = tree->header()->actions();
+    for (int i = 0; i < shows.size(); ++i)
         shows[i]->setText(QStringLiteral("显示") +
-                          tree->model()->headerData(section, Qt::Horizontal).toString());
-        // A new model resets the header's sections; keep the columns the user hid hidden.
-        header->setSectionHidden(section, !shows[i]->isChecked());
-    }
+                          tree->model()->headerData(i + 1, Qt::Horizontal).toString());
 }
 
 } // namespace
