@@ -3,12 +3,12 @@
 #include "filelist/ExtMatch.h"
 #include "filelist/Imgfile.h"
 #include "filelist/TrailingChar.h"
+#include "support/NameCollator.h"
 
 #include <QCollator>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLocale>
 #include <algorithm>
 #include <exception>
 #include <numeric>
@@ -74,13 +74,7 @@ bool ListFolderOnDisk(const QString& folder, std::vector<TFolderEntry>& entries,
 
 // ---------------------------------------------------------------- name order
 
-TNameOrder::TNameOrder() {
-    QLocale locale;
-    // The "C" locale compares code units and knows no numbers; the program speaks Chinese.
-    if (locale.language() == QLocale::C) locale = QLocale(QLocale::Chinese, QLocale::China);
-    FCollator = std::make_unique<QCollator>(locale);
-    FCollator->setNumericMode(true);
-}
+TNameOrder::TNameOrder() : FCollator(std::make_unique<QCollator>(MakeNameCollator())) {}
 
 TNameOrder::~TNameOrder() = default;
 

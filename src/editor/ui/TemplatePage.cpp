@@ -16,6 +16,7 @@
 #include "store/TemplateFile.h"
 #include "store/TemplateState.h"
 #include "support/SaveFile.h"
+#include "support/ui/FileDialog.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
@@ -23,7 +24,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
-#include <QFileDialog>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -156,8 +156,8 @@ QWidget* TTemplatePage::BuildListArea() {
         pmTem->popup(grdtvTem->View->viewport()->mapToGlobal(at));
     });
     ChooseSaveFile = [this](const QString& caption, const QString& suggested) {
-        return QFileDialog::getSaveFileName(this, caption, suggested,
-                                            QStringLiteral("模板文件 (*.json);;所有文件 (*)"));
+        return ChooseSaveFileName(this, caption, suggested,
+                                  QStringLiteral("模板文件 (*.json);;所有文件 (*)"));
     };
     return box;
 }

@@ -1,10 +1,11 @@
 #include "support/ui/UiServices.h"
 
+#include "support/ui/FileDialog.h"
+
 #include <QAbstractButton>
 #include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
 
@@ -62,17 +63,17 @@ bool TDesktopUiServices::OpenUrl(const QUrl& url) {
 
 QString TDesktopUiServices::GetExistingDirectory(QWidget* parent, const QString& caption,
                                                  const QString& start) {
-    return QFileDialog::getExistingDirectory(parent, caption, start);
+    return RunFileDialog(parent, TFileDialogKind::Folder, caption, start).value(0);
 }
 
 QStringList TDesktopUiServices::GetOpenFileNames(QWidget* parent, const QString& caption, const QString& dir,
                                                  const QString& filter) {
-    return QFileDialog::getOpenFileNames(parent, caption, dir, ToQtFileFilter(filter));
+    return RunFileDialog(parent, TFileDialogKind::OpenFiles, caption, dir, ToQtFileFilter(filter));
 }
 
 QString TDesktopUiServices::GetOpenFileName(QWidget* parent, const QString& caption, const QString& dir,
                                             const QString& filter) {
-    return QFileDialog::getOpenFileName(parent, caption, dir, ToQtFileFilter(filter));
+    return RunFileDialog(parent, TFileDialogKind::OpenFile, caption, dir, ToQtFileFilter(filter)).value(0);
 }
 
 std::optional<QColor> TDesktopUiServices::GetColor(QWidget* parent, const QColor& initial) {

@@ -28,7 +28,8 @@ class TUiServices {
     virtual std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) = 0;
 };
 
-// The real desktop: Qt's message boxes and dialogs, QDesktopServices for links.
+// The real desktop: Qt's message boxes and dialogs (file dialogs from FileDialog.h),
+// QDesktopServices for links.
 class TDesktopUiServices : public TUiServices {
   public:
     TMsgResult Message(QWidget* parent, const QString& title, const QString& text, TMsgIcon icon,
