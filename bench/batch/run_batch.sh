@@ -18,6 +18,15 @@ trap 'rm -rf "$WORK"' EXIT
 QM=$BUILD/quillmark
 "$BUILD/bench/bench_batch" "$WORK/home" "$C/logo.png"
 export QUILLMARK_HOME=$WORK/home
+# TEXT='...' replaces the text of the template's mark (e.g. with 【拍摄时间】 for the tokens row).
+if [ -n "${TEXT:-}" ]; then
+  python3 - "$WORK/home/DB4.MDB" "$TEXT" << 'PY'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE font SET FText = ?", (sys.argv[2],))
+db.commit()
+PY
+fi
 set_ratio() { # on|off
   local ini=$WORK/home/settings/settings_wm.ini
   if [ "$1" = on ]; then
@@ -47,7 +56,7 @@ printf 'set\tjob\tworkers\timages\twall_s\timg_per_s\tpeak_rss_MB\n'
 for set in $SETS; do
   make_set "$set"
   n=$(ls "$C/$set" | wc -l)
-  for job in wm rs; do
+  for job in ${JOBNAMES:-wm rs}; do
     [ "$job" = rs ] && [ "$set" != jpg12 ] && continue
     [ "$job" = rs ] && set_ratio on || set_ratio off
     for j in $JOBS_LIST; do
