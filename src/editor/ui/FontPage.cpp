@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPoint>
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
@@ -100,7 +101,10 @@ QWidget* TFontPage::BuildFontTab() {
     btnInsertInfo->setObjectName(QStringLiteral("btnInsertInfo"));
     btnInsertInfo->setText(QStringLiteral("插入信息"));
     btnInsertInfo->setToolTip(QStringLiteral("在光标处插入照片的信息，添加水印时换成每张照片自己的内容"));
-    btnInsertInfo->setPopupMode(QToolButton::InstantPopup);
+    // No wider than its caption needs: every pixel it takes comes off the text box.
+    btnInsertInfo->setStyleSheet(QStringLiteral("QToolButton { padding: 1px 3px; }"));
+    // The menu opens on a click without an arrow beside the caption: the text box keeps
+    // its width.
     auto* tokens = new QMenu(btnInsertInfo);
     for (const TTextToken& t : TextTokens()) {
         QAction* a = tokens->addAction(t.Name + QStringLiteral("  ") + t.Token);
@@ -109,7 +113,9 @@ QWidget* TFontPage::BuildFontTab() {
             MmoFont->setFocus();
         });
     }
-    btnInsertInfo->setMenu(tokens);
+    connect(btnInsertInfo, &QToolButton::clicked, tokens, [this, tokens] {
+        tokens->popup(btnInsertInfo->mapToGlobal(QPoint(0, btnInsertInfo->height())));
+    });
 
     cbbFName = new QComboBox;
     cbbFName->setObjectName(QStringLiteral("cbbFName"));

@@ -307,8 +307,9 @@ TEST_F(EditorFixture, InsertInfoPutsATokenAtTheCursor) {
     text->setPlainText("© 小明 ");
     text->moveCursor(QTextCursor::End);
     auto* button = Find<QToolButton>("btnInsertInfo");
-    ASSERT_TRUE(button->menu());
-    const QList<QAction*> actions = button->menu()->actions();
+    auto* menu = button->findChild<QMenu*>();
+    ASSERT_TRUE(menu);
+    const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), TextTokens().size());
     QAction* date = nullptr;
     for (QAction* a : actions)
