@@ -64,19 +64,9 @@ class TStopSignals {
     void (*FTerm)(int);
 };
 
-QString BatchUsage() {
+// The options and the closing lines both subcommands' help ends with.
+QString CommonUsageTail() {
     return QStringLiteral(
-        "用法：quillmark batch [选项]\n"
-        "\n"
-        "按保存的选项，用默认模板（或指定的模板）为文件列表中勾选的图片批量添加水印，\n"
-        "与窗口中的“批量添加水印”相同。进度显示在标准错误上。走完列表后，列表像“刷新”一样\n"
-        "更新（去掉已不存在的文件，更新大小），或按“完成后清空列表”的选项清空。\n"
-        "\n"
-        "  --template NAME       使用名为 NAME 的模板\n"
-        "  --template-file FILE  使用模板文件 FILE（quillmark template export 导出的），不写入数据库\n"
-        "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
-        "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
-        "  --seed N              随机位置的种子（0 到 4294967295），相同的种子画出相同的位置\n"
         "  --dry-run             只列出每张图片将写成的文件（源 → 目标），不改动任何东西\n"
         "  --json                不显示进度条，每处理完一张图片在标准输出上打印一行 JSON，\n"
         "                        最后一行是汇总；标准错误上只有致命错误\n"
@@ -87,31 +77,40 @@ QString BatchUsage() {
         "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项或模板不合要求。\n");
 }
 
+QString BatchUsage() {
+    return QStringLiteral(
+               "用法：quillmark batch [选项]\n"
+               "\n"
+               "按保存的选项，用默认模板（或指定的模板）为文件列表中勾选的图片批量添加水印，\n"
+               "与窗口中的“批量添加水印”相同。进度显示在标准错误上。走完列表后，列表像“刷新”一样\n"
+               "更新（去掉已不存在的文件，更新大小），或按“完成后清空列表”的选项清空。\n"
+               "\n"
+               "  --template NAME       使用名为 NAME 的模板\n"
+               "  --template-file FILE  使用模板文件 FILE（quillmark template export 导出的），不写入数据库\n"
+               "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
+               "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
+               "  --seed N              随机位置的种子（0 到 4294967295），相同的种子画出相同的位置\n") +
+           CommonUsageTail();
+}
+
 QString StampUsage() {
     return QStringLiteral(
-        "用法：quillmark stamp [选项] PATH...\n"
-        "\n"
-        "按保存的选项为给出的图片文件和文件夹（按“包含子文件夹”的选项遍历）添加水印，\n"
-        "不改动文件列表。\n"
-        "\n"
-        "  -o, --output DIR      保存到指定的文件夹 DIR（保留子文件夹结构）\n"
-        "  --template NAME       使用名为 NAME 的模板\n"
-        "  --template-file FILE  直接使用模板文件 FILE（quillmark template export 导出的），\n"
-        "                        不写入数据库，程序文件夹可以是只读的\n"
-        "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
-        "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
-        "  --shard I/N           只处理全部图片按顺序分成 N 段后的第 I 段（0 ≤ I < N），\n"
-        "                        序列号从“起始序号 + 本段第一张的位置”开始，不保存序列号；\n"
-        "                        N 个分片合起来与一次处理写出完全相同的文件名和内容\n"
-        "  --seed N              随机位置的种子（0 到 4294967295）；分片不给时为 0\n"
-        "  --dry-run             只列出每张图片将写成的文件（源 → 目标），不改动任何东西\n"
-        "  --json                不显示进度条，每处理完一张图片在标准输出上打印一行 JSON，\n"
-        "                        最后一行是汇总；标准错误上只有致命错误\n"
-        "  --no-wait             另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
-        "  -h, --help            显示本说明\n"
-        "\n"
-        "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
-        "退出码：0 全部成功；1 有图片失败、无法开始或被停止；2 选项或模板不合要求。\n");
+               "用法：quillmark stamp [选项] PATH...\n"
+               "\n"
+               "按保存的选项为给出的图片文件和文件夹（按“包含子文件夹”的选项遍历）添加水印，\n"
+               "不改动文件列表。\n"
+               "\n"
+               "  -o, --output DIR      保存到指定的文件夹 DIR（保留子文件夹结构）\n"
+               "  --template NAME       使用名为 NAME 的模板\n"
+               "  --template-file FILE  直接使用模板文件 FILE（quillmark template export 导出的），\n"
+               "                        不写入数据库，程序文件夹可以是只读的\n"
+               "  --settings FILE       从设置文件 FILE 读取选项（不写回，序列号也不保存）\n"
+               "  --jobs N              同时处理的图片数（默认为处理器核心数）\n"
+               "  --shard I/N           只处理全部图片按顺序分成 N 段后的第 I 段（0 ≤ I < N），\n"
+               "                        序列号从“起始序号 + 本段第一张的位置”开始，不保存序列号；\n"
+               "                        N 个分片合起来与一次处理写出完全相同的文件名和内容\n"
+               "  --seed N              随机位置的种子（0 到 4294967295）；分片不给时为 0\n") +
+           CommonUsageTail();
 }
 
 // Draws the progress: a bar redrawn in place on a terminal, a plain line per image otherwise.
