@@ -4,6 +4,8 @@
 // ready whenever ResultsReady arrives, so the window keeps handling its events while the
 // pictures decode. Workers never run more than a small window ahead of what has been
 // taken, so a user who keeps a message box open does not make the job hoard pictures.
+#include "support/OrderedWork.h"
+
 #include <QImage>
 #include <QObject>
 #include <QString>
@@ -53,10 +55,8 @@ class TThumbnailJob : public QObject {
     void ResultsReady();
 
   private:
-    struct TState;
-    void Launch(int count);
+    struct TNotice;
 
-    std::shared_ptr<TState> FState;
-    QThreadPool* FPool = nullptr;
-    int FWorkers = 0;
+    std::shared_ptr<TNotice> FNotice; // shared with the workers, which post ResultsReady
+    TOrderedWork<TThumbResult> FWork;
 };
