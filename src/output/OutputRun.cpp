@@ -4,17 +4,14 @@
 #include "output/RenderOutput.h"
 #include "support/FileIdentity.h"
 #include "support/ImageDecode.h"
+#include "support/OrderedWork.h"
 #include "support/SaveFile.h"
-#include "support/ThreadCheck.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <QThreadPool>
-#include <chrono>
-#include <condition_variable>
-#include <map>
-#include <mutex>
+#include <optional>
 
 namespace {
 
@@ -47,54 +44,29 @@ TWork ProcessOne(const TRunPlan& plan, int index, QThreadPool& pool, const std::
     return w;
 }
 
-// Images handed to the workers and their results, waiting to be committed in order.
-class TInFlight {
-  public:
-    // Notified under the lock: once the count reaches zero, WaitIdle may return and the run
-    // (this object with it) may end, so a notify after unlocking could reach a destroyed object.
-    void Put(int index, TWork&& w) {
-        std::lock_guard lock(FMutex);
-        FDone.emplace(index, std::move(w));
-        --FRunning;
-        FReady.notify_all();
-    }
-    void Started() {
-        std::lock_guard lock(FMutex);
-        ++FRunning;
-    }
-    // Waits for the result of `index`; false when cancelled first.
-    bool Take(int index, TWork& w, const std::atomic_bool& cancel) {
-        std::unique_lock lock(FMutex);
-        for (;;) {
-            auto it = FDone.find(index);
-            if (it != FDone.end()) {
-                w = std::move(it->second);
-                FDone.erase(it);
-                return true;
-            }
-            if (cancel.load()) return false;
-            FReady.wait_for(lock, std::chrono::milliseconds(50));
-        }
-    }
-    // Every worker that was started has finished (they read the plan and this object).
-    void WaitIdle() {
-        std::unique_lock lock(FMutex);
-        FReady.wait(lock, [this] { return FRunning == 0; });
-        FDone.clear();
-    }
+// What happens when the chosen name is taken.
+enum class TCollision {
+    Replace,        // the file there is written over
+    NextFreeNumber, // the name gets the next free number
+};
 
-  private:
-    std::mutex FMutex;
-    std::condition_variable FReady;
-    std::map<int, TWork> FDone;
-    int FRunning = 0;
+// Where one output goes.
+struct TPlacement {
+    QString Name;   // the output's file name, before any number is added
+    QString Target; // the full path it is written to
+    TCollision Policy = TCollision::NextFreeNumber;
+    // The output lacks frames or pages of its source: the source is never replaced or
+    // deleted by it, as that would lose the other frames.
+    bool FewerFrames = false;
+    bool ReplacesSource = false; // the target is the source file itself
 };
 
 class TRunner {
   public:
     TRunner(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
-            const TRunProgressFn& progress)
-        : FPlan(plan), FPool(pool), FCancel(cancel), FProgress(progress), FErrors(plan.ErrorListFile) {
+            const TCancelToken* token, const TRunProgressFn& progress)
+        : FPlan(plan), FPool(pool), FCancel(cancel), FToken(token), FProgress(progress),
+          FErrors(plan.ErrorListFile) {
         FResult.NextSerial = plan.Options.RStart;
         FProgressState.Total = int(plan.Files.size() + plan.Unlisted.size());
         for (const TImgFileInfo& f : plan.Files)
@@ -105,45 +77,37 @@ class TRunner {
 
     TRunResult Run() {
         const int n = int(FPlan.Files.size());
-        // A few images beyond the busy workers: enough to keep them fed, few enough that
-        // memory stays bounded whatever the list's length.
-        const int window = std::max(1, FPool.maxThreadCount()) + 1;
         for (const TUnlisted& u : FPlan.Unlisted)
             Fail(u.Name, u.Message);
-        int next = 0;
+        const int workers = std::max(1, FPool.maxThreadCount());
+        // A few images beyond the busy workers: enough to keep them fed, few enough that
+        // memory stays bounded whatever the list's length.
+        TOrderedWork<TWork> work(n, workers + 1, [this](int index) {
+            return FCancel.load() ? TWork{} : ProcessOne(FPlan, index, FPool, FCancel);
+        });
+        // A stop wakes the wait for the next picture at once (a plain flag is seen when
+        // the next picture arrives, which the stop itself hurries).
+        std::optional<TCancelToken::TWatch> watch;
+        if (FToken) watch.emplace(*FToken, [&work] { work.Cancel(); });
+        work.Start(FPool, workers);
         bool stopped = false;
         for (int i = 0; i < n && !stopped; ++i) {
-            for (; next < n && next < i + window; ++next)
-                Dispatch(next);
-            TWork w;
-            if (!FFlight.Take(i, w, FCancel)) {
+            std::optional<TWork> w = work.Take();
+            if (!w || FCancel.load()) {
                 FResult.Cancelled = true;
                 break;
             }
-            if (FCancel.load()) {
-                FResult.Cancelled = true;
-                break;
-            }
-            stopped = !Commit(i, std::move(w));
+            stopped = !Commit(i, std::move(*w));
         }
-        FFlight.WaitIdle();
+        // Workers read the plan and this runner: none may outlive the run.
+        work.Cancel();
+        work.WaitIdle();
         FResult.Completed = !FResult.Cancelled && !stopped;
         if (FErrors.Count() > 0) FResult.ErrorListFile = FErrors.FileName();
         return FResult;
     }
 
   private:
-    void Dispatch(int index) {
-        FFlight.Started();
-        ThreadCheck::HandOver();
-        FPool.start([this, index] {
-            ThreadCheck::TakeOver();
-            TWork w;
-            if (!FCancel.load()) w = ProcessOne(FPlan, index, FPool, FCancel);
-            FFlight.Put(index, std::move(w));
-        });
-    }
-
     void Fail(const QString& source, const QString& message) {
         ++FResult.Failed;
         if (FResult.FirstError.isEmpty()) FResult.FirstError = message;
@@ -155,6 +119,12 @@ class TRunner {
         Report();
     }
 
+    void Succeed(const QString& source, const QString& target) {
+        ++FResult.Written;
+        if (FPlan.Committed) FPlan.Committed(source, target, QString());
+        Report();
+    }
+
     void Report() {
         FProgressState.Committed = FResult.Written + FResult.Failed;
         FProgressState.Written = FResult.Written;
@@ -162,20 +132,11 @@ class TRunner {
         if (FProgress) FProgress(FProgressState);
     }
 
-    // Places one image. False when the run must end here (a failed backup).
+    // Places one image. False when the run must end here (a failed backup or serial, a stop).
     bool Commit(int index, TWork&& w) {
         const TImgFileInfo& item = FPlan.Files[std::size_t(index)];
         const QString& source = item.IFileName;
-        // An earlier output of this run may have replaced this source after the worker
-        // read it: draw it again from what is there now, as a one-worker run would.
-        if (w.Error.isEmpty() && Changed(source, w.Stamp)) {
-            w = ProcessOne(FPlan, index, FPool, FCancel);
-            // Stopped while drawing it again: the image is not a failure, the run just ends.
-            if (FCancel.load()) {
-                FResult.Cancelled = true;
-                return false;
-            }
-        }
+        if (!RedrawIfChanged(index, w)) return false;
         if (!w.Error.isEmpty()) {
             Fail(source, w.Error);
             return true;
@@ -183,20 +144,9 @@ class TRunner {
         TOutputOptions o = FPlan.Options;
         o.RStart = FResult.NextSerial;
         if (FPlan.Kind == TRunKind::Viewer) {
-            const QString target = FPlan.WorkDir + BuildOutputName(source, w.Image.Format, o, o.RStart);
-            QString err;
-            if (QDir().mkpath(FPlan.WorkDir)) RemoveStaleTempFilesOnce(FPlan.WorkDir);
-            if (!QFileInfo(FPlan.WorkDir).isDir() || !WriteFileAtomic(target, w.Image.Bytes, err)) {
-                Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
-                return true;
-            }
-            FResult.LastOutput = target;
-            ++FResult.Written;
-            if (FPlan.Committed) FPlan.Committed(source, target, QString());
-            Report();
+            CommitViewer(source, w.Image, o);
             return true;
         }
-
         if (o.BakSource) {
             QString message;
             if (!BackupSource(source, item.IParentPath, FPlan.Kind == TRunKind::Batch, o, message)) {
@@ -204,24 +154,77 @@ class TRunner {
                 return false;
             }
         }
-        const QString name = BuildOutputName(source, w.Image.Format, o, o.RStart);
-        QString target = PlanTargetPath(source, item.IParentPath, name, o, PathExistsOnDisk);
-        // A source with frames or pages the output does not carry is never replaced or
-        // deleted by it: that would lose the other frames.
-        const bool fewerFrames = w.Image.Frames < w.Image.SourceFrames;
+        TPlacement p = ChooseTarget(item, w.Image, o);
+        const QString folder = QFileInfo(p.Target).absolutePath();
+        if (!PrepareTarget(source, p.Target, folder)) return true;
+        // The serial this output uses is on disk before the output can be seen, so a run
+        // killed after it never hands the same number to the next run.
+        if (!o.UDRename && !SaveNextSerial()) return false;
+        if (!PlaceFile(item, o, w.Image, p)) return true;
+        if (!o.UDRename) ++FResult.NextSerial;
+        FResult.LastOutput = p.Target;
+        if (!RetireSource(source, folder, o, w.Image, p)) return true;
+        Succeed(source, p.Target);
+        return true;
+    }
+
+    // An earlier output of this run may have replaced this source after the worker read
+    // it: draw it again from what is there now, as a one-worker run would. False when
+    // stopped meanwhile: the image is not a failure, the run just ends.
+    bool RedrawIfChanged(int index, TWork& w) {
+        if (!w.Error.isEmpty() || !Changed(FPlan.Files[std::size_t(index)].IFileName, w.Stamp)) return true;
+        w = ProcessOne(FPlan, index, FPool, FCancel);
+        if (FCancel.load()) {
+            FResult.Cancelled = true;
+            return false;
+        }
+        return true;
+    }
+
+    // A viewer preview goes to the working folder under its output name, whatever is there.
+    void CommitViewer(const QString& source, const TEncodedImage& image, const TOutputOptions& o) {
+        const QString target = FPlan.WorkDir + BuildOutputName(source, image.Format, o, o.RStart);
+        QString err;
+        if (QDir().mkpath(FPlan.WorkDir)) RemoveStaleTempFilesOnce(FPlan.WorkDir);
+        if (!QFileInfo(FPlan.WorkDir).isDir() || !WriteFileAtomic(target, image.Bytes, err)) {
+            Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
+            return;
+        }
+        FResult.LastOutput = target;
+        Succeed(source, target);
+    }
+
+    // The path for `name` under the policy: the name itself, or its next free number.
+    static QString TargetPath(const TImgFileInfo& item, const QString& name, TOutputOptions o,
+                              TCollision policy) {
+        o.OverrightExist = policy == TCollision::Replace;
+        return PlanTargetPath(item.IFileName, item.IParentPath, name, o, PathExistsOnDisk);
+    }
+
+    TPlacement ChooseTarget(const TImgFileInfo& item, const TEncodedImage& image,
+                            const TOutputOptions& o) const {
+        TPlacement p;
+        p.Name = BuildOutputName(item.IFileName, image.Format, o, o.RStart);
+        p.FewerFrames = image.Frames < image.SourceFrames;
+        p.Policy = o.OverrightExist ? TCollision::Replace : TCollision::NextFreeNumber;
+        p.Target = TargetPath(item, p.Name, o, p.Policy);
         // Overwriting never reaches a photo of this run other than the one being placed
         // (a later one not read yet, an earlier one that failed or stayed) nor an output
         // that stands in for a photo: either would leave nothing of that photo. Such a
         // name gets the next free number instead.
-        TOutputOptions numbered = o;
-        numbered.OverrightExist = false;
-        const bool replace = o.OverrightExist && !IsProtected(target, source, fewerFrames);
-        if (o.OverrightExist && !replace)
-            target = PlanTargetPath(source, item.IParentPath, name, numbered, PathExistsOnDisk);
-        const QString folder = QFileInfo(target).absolutePath();
+        if (p.Policy == TCollision::Replace && IsProtected(p.Target, item.IFileName, p.FewerFrames)) {
+            p.Policy = TCollision::NextFreeNumber;
+            p.Target = TargetPath(item, p.Name, o, p.Policy);
+        }
+        return p;
+    }
+
+    // The target's folder exists and nothing there stands in the way. False (the image
+    // failed) otherwise.
+    bool PrepareTarget(const QString& source, const QString& target, const QString& folder) {
         if (!QDir().mkpath(folder)) {
             Fail(source, QStringLiteral("无法创建文件夹“%1”").arg(QDir::toNativeSeparators(folder)));
-            return true;
+            return false;
         }
         // What a killed run left of its temporaries in this folder goes before we add ours.
         RemoveStaleTempFilesOnce(folder);
@@ -230,68 +233,76 @@ class TRunner {
         if (const QFileInfo t(target); t.isSymLink() || (t.exists() && !t.isFile())) {
             Fail(source,
                  QStringLiteral("“%1”已存在且不是普通文件，没有写入").arg(QDir::toNativeSeparators(target)));
-            return true;
+            return false;
         }
-        // The serial this output uses is on disk before the output can be seen, so a run
-        // killed after it never hands the same number to the next run.
-        if (!o.UDRename && FPlan.SaveSerial) {
-            QString err;
-            if (!FPlan.SaveSerial(FResult.NextSerial + 1, err)) {
-                FResult.StopMessage = QStringLiteral("无法保存序列号，已停止：") + err;
-                return false;
-            }
-        }
+        return true;
+    }
+
+    // Keeps the serial after the one about to be used. False (the run stops) when it cannot.
+    bool SaveNextSerial() {
+        if (!FPlan.SaveSerial) return true;
+        QString err;
+        if (FPlan.SaveSerial(FResult.NextSerial + 1, err)) return true;
+        FResult.StopMessage = QStringLiteral("无法保存序列号，已停止：") + err;
+        return false;
+    }
+
+    // Writes the output whole at p.Target (which may move on to a free number). False (the
+    // image failed) when it could not be written.
+    bool PlaceFile(const TImgFileInfo& item, const TOutputOptions& o, const TEncodedImage& image,
+                   TPlacement& p) {
+        const QString& source = item.IFileName;
         // Decided before the write: afterwards the target is a new file either way.
-        bool replacesSource = IsSameFile(target, source);
+        p.ReplacesSource = IsSameFile(p.Target, source);
         QString err;
         bool written = false;
-        if (replace) {
-            written = WriteFileAtomic(target, w.Image.Bytes, err);
+        if (p.Policy == TCollision::Replace) {
+            written = WriteFileAtomic(p.Target, image.Bytes, err);
         } else {
             // Without overwriting, a name another program takes meanwhile is left alone
             // and the next free number is tried.
             for (int attempt = 0; attempt < 100 && !written; ++attempt) {
                 bool taken = false;
-                written = WriteFileNoReplace(target, w.Image.Bytes, taken, err);
+                written = WriteFileNoReplace(p.Target, image.Bytes, taken, err);
                 if (!taken) break;
-                target = PlanTargetPath(source, item.IParentPath, name, numbered, PathExistsOnDisk);
-                replacesSource = false;
+                p.Target = TargetPath(item, p.Name, o, TCollision::NextFreeNumber);
+                p.ReplacesSource = false;
             }
         }
         if (!written) {
-            Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(target), err));
-            return true;
+            Fail(source, QStringLiteral("无法写入“%1”：%2").arg(QDir::toNativeSeparators(p.Target), err));
+            return false;
         }
-        if (!o.UDRename) ++FResult.NextSerial;
-        FResult.LastOutput = target;
-        // The output takes the source's place only when it went into the source's own
-        // folder under another name; an output sent elsewhere leaves the source alone.
-        // A source that is itself an earlier output's stand-in is the only copy of that
-        // photo: it stays.
-        const bool inOwnFolder = o.UDExportDir && !replacesSource && !FStandIns.contains(Key(source)) &&
+        return true;
+    }
+
+    // After a confirmed write: the output takes the source's place only when it went into
+    // the source's own folder under another name; an output sent elsewhere leaves the
+    // source alone. A source that is itself an earlier output's stand-in is the only copy
+    // of that photo: it stays. False (the image failed) when the source could not go.
+    bool RetireSource(const QString& source, const QString& folder, const TOutputOptions& o,
+                      const TEncodedImage& image, const TPlacement& p) {
+        const bool inOwnFolder = o.UDExportDir && !p.ReplacesSource && !FStandIns.contains(Key(source)) &&
                                  IsSameFile(folder, QFileInfo(source).absolutePath());
-        const bool takesPlace = inOwnFolder && !fewerFrames;
-        if (inOwnFolder && fewerFrames)
+        const bool takesPlace = inOwnFolder && !p.FewerFrames;
+        if (inOwnFolder && p.FewerFrames)
             FResult.Notes << QStringLiteral("“%1”有 %2 帧（页），输出“%3”只有 %4 帧，原图保留。")
                                  .arg(QDir::toNativeSeparators(source))
-                                 .arg(w.Image.SourceFrames)
-                                 .arg(QFileInfo(target).fileName())
-                                 .arg(w.Image.Frames);
+                                 .arg(image.SourceFrames)
+                                 .arg(QFileInfo(p.Target).fileName())
+                                 .arg(image.Frames);
         if (takesPlace && QFileInfo::exists(source)) {
             QFile src(source);
             if (!src.remove()) {
                 Fail(source, QStringLiteral("已写入“%1”，但无法删除原图：%2")
-                                 .arg(QDir::toNativeSeparators(target), src.errorString()));
-                return true;
+                                 .arg(QDir::toNativeSeparators(p.Target), src.errorString()));
+                return false;
             }
         }
-        if (takesPlace || replacesSource) {
+        if (takesPlace || p.ReplacesSource) {
             FPhotos.remove(Key(source));
-            FStandIns.insert(Key(target));
+            FStandIns.insert(Key(p.Target));
         }
-        ++FResult.Written;
-        if (FPlan.Committed) FPlan.Committed(source, target, QString());
-        Report();
         return true;
     }
 
@@ -310,9 +321,9 @@ class TRunner {
     const TRunPlan& FPlan;
     QThreadPool& FPool;
     const std::atomic_bool& FCancel;
+    const TCancelToken* FToken; // wakes the run on a stop; null when only the flag is given
     const TRunProgressFn& FProgress;
     TErrorList FErrors;
-    TInFlight FFlight;
     QSet<QString> FStandIns; // outputs of this run that took a photo's place
     QSet<QString> FPhotos;   // sources of this run still where the list found them
     TRunResult FResult;
@@ -328,8 +339,14 @@ void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStrin
         plan.Unlisted.push_back({f, QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开")});
 }
 
+TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& cancel,
+                     const TRunProgressFn& progress) {
+    TRunner runner(plan, pool, cancel.Flag(), &cancel, progress);
+    return runner.Run();
+}
+
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
                      const TRunProgressFn& progress) {
-    TRunner runner(plan, pool, cancel, progress);
+    TRunner runner(plan, pool, cancel, nullptr, progress);
     return runner.Run();
 }

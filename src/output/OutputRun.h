@@ -7,6 +7,7 @@
 #include "filelist/Imgfile.h"
 #include "output/RenderOutput.h"
 #include "output/RunPlan.h"
+#include "support/CancelToken.h"
 #include <QString>
 #include <QStringList>
 #include <atomic>
@@ -43,5 +44,9 @@ void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStrin
 // Runs the plan on the calling thread, the pool's threads doing the pictures. `cancel`
 // stops it between two images: images in flight are dropped whole. Never throws for one
 // image; its failure is in the result (and the batch's error list).
+TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& cancel,
+                     const TRunProgressFn& progress = {});
+// The same with a plain flag (one a signal handler sets): the run sees a stop when the
+// next picture is ready, which the stop itself hurries, rather than at once.
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
                      const TRunProgressFn& progress = {});

@@ -302,21 +302,33 @@ TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
         plan.Files.push_back({src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), src});
     ToOtherFolder();
     pool.setMaxThreadCount(2);
-    const TRunResult r = RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {
-        if (p.Committed == 3) cancel.store(true);
-    });
-    EXPECT_TRUE(r.Cancelled);
-    EXPECT_FALSE(r.Completed);
-    EXPECT_EQ(r.Written, 3);
-    // Decodes cut short by the stop are no failures of their images.
-    EXPECT_EQ(r.Failed, 0);
-    EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
-    const QStringList files = Tree(out);
-    EXPECT_EQ(files.size(), 3);
-    for (const QString& f : files) {
-        QImage img;
-        EXPECT_TRUE(img.load(out + f)) << f.toStdString();
-        EXPECT_EQ(img.size(), QSize(400, 300));
+    // The command line stops through a plain flag, the window through a token that wakes the run.
+    for (const bool token : {false, true}) {
+        SCOPED_TRACE(token ? "token" : "flag");
+        const QString to = out + (token ? "token/" : "flag/");
+        plan.Options.ExportOtherDir = to;
+        cancel.store(false);
+        TCancelToken stop;
+        const TRunResult r = token ? RunOutput(plan, pool, stop,
+                                               [&](const TRunProgress& p) {
+                                                   if (p.Committed == 3) stop.Set();
+                                               })
+                                   : RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {
+                                         if (p.Committed == 3) cancel.store(true);
+                                     });
+        EXPECT_TRUE(r.Cancelled);
+        EXPECT_FALSE(r.Completed);
+        EXPECT_EQ(r.Written, 3);
+        // Decodes cut short by the stop are no failures of their images.
+        EXPECT_EQ(r.Failed, 0);
+        EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
+        const QStringList files = Tree(to);
+        EXPECT_EQ(files.size(), 3);
+        for (const QString& f : files) {
+            QImage img;
+            EXPECT_TRUE(img.load(to + f)) << f.toStdString();
+            EXPECT_EQ(img.size(), QSize(400, 300));
+        }
     }
     EXPECT_EQ(Tree(src).size(), 20) << "no source touched";
 }
