@@ -27,11 +27,10 @@ struct TExtChangeJob::TState {
 };
 
 TExtChangeJob::TExtChangeJob(TExtChangeOptions options, QObject* parent)
-    : QObject(parent), FState(std::make_shared<TState>()) {
+    : QObject(parent), FState(std::make_shared<TState>()),
+      FThrottle(kEmitIntervalMs, TThrottle::TMode::Throttle, [this] { EmitProgress(); }) {
     FState->Options = std::move(options);
     FState->Owner = this;
-    FThrottle.setSingleShot(true);
-    connect(&FThrottle, &QTimer::timeout, this, &TExtChangeJob::EmitProgress);
 }
 
 TExtChangeJob::~TExtChangeJob() {
@@ -46,7 +45,6 @@ void TExtChangeJob::Cancel() {
 
 void TExtChangeJob::Start(QThreadPool& pool) {
     FRunning = true;
-    FSinceEmit.start();
     std::shared_ptr<TState> st = FState;
     ThreadCheck::HandOver();
     pool.start(QRunnable::create([st] {
@@ -91,12 +89,7 @@ void TExtChangeJob::Start(QThreadPool& pool) {
 }
 
 void TExtChangeJob::OnChanged() {
-    if (FThrottle.isActive()) return;
-    const qint64 since = FSinceEmit.elapsed();
-    if (since >= kEmitIntervalMs)
-        EmitProgress();
-    else
-        FThrottle.start(static_cast<int>(kEmitIntervalMs - since));
+    FThrottle.Poke();
 }
 
 void TExtChangeJob::EmitProgress() {
@@ -109,12 +102,11 @@ void TExtChangeJob::EmitProgress() {
         total = FState->Total;
         status = FState->Status;
     }
-    FSinceEmit.restart();
     emit Progress(done, total, status);
 }
 
 void TExtChangeJob::OnDone() {
-    FThrottle.stop();
+    FThrottle.Cancel();
     bool pending = false;
     {
         QMutexLocker lock(&FState->Lock);

@@ -4,10 +4,9 @@
 // owner hears of the listing, of progress (at most about ten times a second, always with
 // the latest state) and of the end through signals on its own thread.
 #include "extchange/ExtChangeRun.h"
+#include "support/Throttle.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-#include <QTimer>
 #include <memory>
 
 class QThreadPool;
@@ -41,7 +40,6 @@ class TExtChangeJob : public QObject {
 
     std::shared_ptr<TState> FState;
     TExtChangeResult FResult;
-    QTimer FThrottle;
-    QElapsedTimer FSinceEmit;
+    TThrottle FThrottle;
     bool FRunning = false;
 };
