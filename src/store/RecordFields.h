@@ -1,8 +1,9 @@
 #pragma once
 // One table per record: every column of templet, font and img with the record member it fills,
-// its kind and declared type, the value a fresh row gets, the range the editor offers and the
-// editor control that edits it. The schema, the row readers, the inserts of new rows and the
-// editor's field writes all walk these tables, so a column is described in one place.
+// its kind and declared type and the value a fresh row gets. The schema, the row readers, the
+// inserts of new rows and the editor's field writes all walk these tables, so a column is
+// described in one place. How the editor shows a column (its control, its range) is the
+// editor's own table (editor/ui/EditorFieldTable.h), keyed by the same column names.
 #include "store/AllType.h"
 #include <QAnyStringView>
 #include <QVariant>
@@ -17,13 +18,9 @@ template <class TRec> struct TRecordField {
     QVariant (*Get)(const TRec&);        // nullptr for a column without a member
     void (*Set)(TRec&, const QVariant&); // flags accept true/false and -1/0; Null text -> empty
     QVariant Default;                    // a fresh row's value (invalid for Key / store-filled columns)
-    int Min = 0, Max = 0;                // the range the editor offers (both 0: none)
-    const char* Control = nullptr;       // object name of the editor control that edits it
 };
 
-// In the column order of the tables. Controls: where a pair (spin edit and track bar) edits a
-// field, the spin edit; where a group of buttons does (position radios, anchor pad), the first
-// button of the group, whose siblings share its prefix ("rbF", "btnF").
+// In the column order of the tables.
 const std::vector<TRecordField<TTemplet>>& TempletFields();
 const std::vector<TRecordField<TFontInfo>>& FontInfoFields();
 const std::vector<TRecordField<TImagesInfo>>& ImagesInfoFields();

@@ -4,10 +4,11 @@
 #include "app/ui/OtherPage.h"
 #include "app/ui/Skins.h"
 #include "editor/ui/DrawMode.h"
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 #include "editor/ui/FontPage.h"
 #include "editor/ui/ImagePage.h"
 #include "editor/ui/TemplatePage.h"
+#include "editor/ui/TemplateSwitch.h"
 #include "extchange/ui/ExtChangePage.h"
 #include "filelist/ui/FilePage.h"
 #include "filelist/ui/ThumbStrip.h"
@@ -78,8 +79,6 @@ void TMainFrm::BuildPages() {
     lay->setContentsMargins(4, 4, 4, 4);
     PageControl = new QTabWidget(central);
     PageControl->setObjectName(QStringLiteral("PageControl"));
-    // The editor pages enter themselves into these as they are built.
-    FCtx.EditorLinks = new TEditorLinks(this);
     ExtChangePage = new TExtChangePage(FCtx.Ui);
     FilePage = new TFilePage(FCtx);
     TemplatePage = new TTemplatePage(FCtx);
@@ -123,7 +122,8 @@ void TMainFrm::LinkPages() {
     TemplatePage->btnRefreshList->setEnabled(true);
     connect(TemplatePage->btnRefreshList, &QPushButton::clicked, FilePage, &TFilePage::RefreshList);
     connect(TemplatePage, &TTemplatePage::DspNumChanged, FilePage, &TFilePage::OnDspNumChanged);
-    FCtx.EditorLinks->PreviewStrip = FilePage->Strip()->LVImage;
+    // The editor pages do not know each other: the template switch joins them.
+    new TTemplateSwitch(FCtx, TemplatePage, FontPage, ImagePage, FilePage->Strip()->LVImage, this);
     connect(FilePage, &TFilePage::PageWanted, this, [this] { PageControl->setCurrentWidget(FilePage); });
     FCtx.LoadDir = [this] { FilePage->LoadDir(); };
 
@@ -214,9 +214,8 @@ bool TMainFrm::InitMainWindow() {
     FCtx.IsEditPChange = false;
     FCtx.IsBarPChange = false;
     FCtx.State.MarkDrawMode = mdAll;
-    FontPage->InitFontAll(true);
-    ImagePage->InitImageAll(true);
-    TemplatePage->InitTemplateView();
+    FontPage->InitAll(true);
+    ImagePage->InitAll(true);
 
     // Position the views: files, folder extensions, then the templates, whose cursor lands
     // on the default template and loads its watermarks.
@@ -248,7 +247,7 @@ bool TMainFrm::ReportStartupFailure() {
 }
 
 void TMainFrm::ReportInitFailure() {
-    FCtx.Ui.Message(this, MainCaption(), kInitFailed, TMsgIcon::Error);
+    ShowError(FCtx, kInitFailed, TMsgIcon::Error);
 }
 
 bool TMainFrm::ApplyOptions() {
@@ -278,8 +277,8 @@ void TMainFrm::SaveOptions() {
     CollectOptions();
     QString err;
     if (!SaveOptionGroup(FCtx.Options, TOptionGroup::Main, err))
-        FCtx.Ui.Message(
-            this, MainCaption(),
+        ShowError(
+            FCtx,
             QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
             TMsgIcon::Error);
 }
@@ -295,11 +294,11 @@ void TMainFrm::RestoreDefaults() {
     if (!MoveSettingsToBackup(backup, errorCode, err)) {
         // The old file is still in place: reloading would read the old values again and
         // call that a reset.
-        FCtx.Ui.Message(this, MainCaption(),
-                        QStringLiteral("修改选项备份文件名失败，错误代码：") + QString::number(errorCode) +
-                            kCrLf + QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
-                        TMsgIcon::Error);
-        FCtx.Ui.Message(this, MainCaption(), failed, TMsgIcon::Error);
+        ShowError(FCtx,
+                  QStringLiteral("修改选项备份文件名失败，错误代码：") + QString::number(errorCode) + kCrLf +
+                      QStringLiteral("请重试该功能，如果仍然出现该问题，请联系我们协助解决！"),
+                  TMsgIcon::Error);
+        ShowError(FCtx, failed, TMsgIcon::Error);
         return;
     }
     if (LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) && ApplyOptions()) {
@@ -310,7 +309,7 @@ void TMainFrm::RestoreDefaults() {
                                            "wm.ini，然后重启软件即可！"),
                         TMsgIcon::Information);
     } else {
-        FCtx.Ui.Message(this, MainCaption(), failed, TMsgIcon::Error);
+        ShowError(FCtx, failed, TMsgIcon::Error);
     }
 }
 
@@ -322,9 +321,7 @@ void TMainFrm::ApplySkinChoice(int index) {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     if (!app) return;
     QString err;
-    if (!ApplySkin(*app, index, err))
-        FCtx.Ui.Message(this, MainCaption(), QStringLiteral("当前选择的皮肤不存在，原因: ") + err,
-                        TMsgIcon::Information);
+    if (!ApplySkin(*app, index, err)) ShowError(FCtx, QStringLiteral("当前选择的皮肤不存在，原因: ") + err);
 }
 
 void TMainFrm::dragEnterEvent(QDragEnterEvent* e) {

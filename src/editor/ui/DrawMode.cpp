@@ -1,6 +1,6 @@
 #include "editor/ui/DrawMode.h"
 
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 #include "store/TemplateState.h"
 #include "support/ui/WindowContext.h"
 

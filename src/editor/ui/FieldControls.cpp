@@ -1,7 +1,10 @@
 #include "editor/ui/FieldControls.h"
 
 #include "editor/ui/EditorWidgets.h"
+#include "store/Records.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/UiServices.h"
+#include "support/ui/WindowContext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -56,4 +59,21 @@ void SetSpinRange(TSpinEdit* spin, int min, int max, int fallback) {
     spin->setRange(min, max);
     spin->SetFallback(fallback);
     spin->setValue(qBound(min, fallback, max));
+}
+
+QWidget* FindFieldControl(QWidget* page, const TEditorField& editor, const QVariant& fallback) {
+    QWidget* control = page->findChild<QWidget*>(QLatin1String(editor.Control));
+    if (!control) {
+        qWarning("%s: no control %s on the page", editor.Column, editor.Control);
+        return nullptr;
+    }
+    if (auto* spin = qobject_cast<TSpinEdit*>(control))
+        SetSpinRange(spin, editor.Min, editor.Max, fallback.toInt());
+    return control;
+}
+
+bool WriteColumn(TWindowContext& ctx, TViewKind kind, const QString& column, const QVariant& value) {
+    if (UpdateField(ctx.Dm, kind, column, value, ctx.MErrMsg)) return true;
+    ShowError(ctx, ctx.MErrMsg);
+    return false;
 }

@@ -1,7 +1,7 @@
 #include "editor/ui/FontPage.h"
 #include "render/TextTokens.h"
 
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 #include "editor/ui/EditorWidgets.h"
 #include "render/Fonts.h"
 #include "support/ui/SpinEdit.h"
@@ -17,23 +17,12 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPoint>
-#include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel* Caption(const QString& text) {
-    return new QLabel(text);
-}
-
-QCheckBox* Check(const QString& name, const QString& text) {
-    auto* c = new QCheckBox(text);
-    c->setObjectName(name);
-    return c;
-}
 
 // The character sets a text watermark may name; the stored value is the position here.
 const char* const kCharSets[] = {
@@ -77,7 +66,6 @@ constexpr int kStoredOnlyRole = Qt::UserRole + 1;
 } // namespace
 
 TFontPage::TFontPage(TWindowContext& ctx, QWidget* parent) : TMarkPage(ctx, parent) {
-    FLinks.Fonts = this;
     FontTabs = new QTabWidget;
     FontTabs->setObjectName(QStringLiteral("FontTabs"));
     FontTabs->addTab(BuildFontTab(), QStringLiteral("字体和阴影"));
@@ -151,30 +139,6 @@ QWidget* TFontPage::BuildFontTab() {
     SEdtFNoise->hide();
     SEdtFSplash = MakeSpinEdit(QStringLiteral("SEdtFSplash"), 0, 0, 0, tab);
     SEdtFSplash->hide();
-
-    {
-        auto* g = new QGridLayout(GbFixed);
-        g->setContentsMargins(6, 2, 6, 2);
-        g->addWidget(Caption(QStringLiteral("横向")), 0, 0);
-        g->addWidget(SEdtOffsetX, 0, 1);
-        g->addWidget(Caption(QStringLiteral("纵向")), 0, 2);
-        g->addWidget(SEdtOffsetY, 0, 3);
-    }
-    {
-        auto* g = new QGridLayout(GbTile);
-        g->setContentsMargins(6, 0, 6, 0);
-        g->setVerticalSpacing(0);
-        g->addWidget(Caption(QStringLiteral("水平间距")), 0, 0);
-        g->addWidget(SEdtHpx, 0, 1);
-        g->addWidget(Caption(QStringLiteral("垂直间距")), 0, 2);
-        g->addWidget(SEdtVpx, 0, 3);
-        g->addWidget(Caption(QStringLiteral("行数")), 1, 0);
-        g->addWidget(SEdtRowN, 1, 1);
-        g->addWidget(Caption(QStringLiteral("列数")), 1, 2);
-        g->addWidget(SEdtColumnN, 1, 3);
-        auto* tip = Caption(QStringLiteral("提示：行列输入0表示平铺整张图像"));
-        g->addWidget(tip, 2, 0, 1, 4);
-    }
 
     chkFShadow = Check(QStringLiteral("chkFShadow"), QStringLiteral("添加阴影"));
     cbbSColor = new TColorBox(FCtx.Ui);
@@ -256,28 +220,7 @@ QWidget* TFontPage::BuildFontTab() {
         row->addWidget(sh);
         v->addLayout(row);
     }
-    {
-        // Modes two by two, the anchors' caption beside them and the offsets in one row
-        // keep the box only as tall as the anchors.
-        auto* pos = new QGroupBox(QStringLiteral("位置"));
-        auto* pl = new QHBoxLayout(pos);
-        pl->setContentsMargins(6, 2, 6, 2);
-        auto* radios = new QGridLayout;
-        radios->setVerticalSpacing(0);
-        int i = 0;
-        for (QRadioButton* rb : {RbFixed, RbFill, RbTile, RbRandom}) {
-            radios->addWidget(rb, i / 2, i % 2);
-            ++i;
-        }
-        radios->setRowStretch(2, 1);
-        pl->addLayout(radios);
-        pl->addWidget(Caption(QStringLiteral("定位")), 0, Qt::AlignTop);
-        pl->addWidget(Anchors, 0, Qt::AlignTop);
-        pl->addWidget(GbFixed, 0, Qt::AlignTop);
-        pl->addWidget(GbTile, 0, Qt::AlignTop);
-        pl->addStretch(1);
-        v->addWidget(pos);
-    }
+    v->addWidget(BuildPlacementBox(TPlacementFlow::Beside));
 
     FShadowControls = {cbbSColor, SEdtSAlpha, SEdtSBlur, SEdtSOffsetX, SEdtSOffsetY};
     return tab;

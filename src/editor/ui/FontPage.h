@@ -15,19 +15,7 @@ class TFontPage : public TMarkPage<TFontInfo> {
   public:
     explicit TFontPage(TWindowContext& ctx, QWidget* parent = nullptr);
 
-    bool InitFontAll(bool enable) { return InitAll(enable); }
-    bool InitFontDef() { return InitDef(); }
-    bool InitFont(int index) { return LoadMark(index); }
-    void EnableFont(bool on) { EnableMark(on); }
-    void EnableFontHead(bool on) { EnableHead(on); }
-    void EnableFontSub(bool on) { EnableSub(on); }
     void EnableFontShadow(bool on);
-    void ShowFontPosition(int mode) { ShowPosition(mode); }
-    void ShowFontAnchor(int anchor) { ShowAnchor(anchor); }
-    bool WriteFontField(const QString& field, const QVariant& value) { return WriteField(field, value); }
-    void FontAfterScroll() { AfterScroll(); }
-    void AddFontMark() { AddMark(); }
-    void DeleteFontMark() { DeleteMark(); }
 
     QTabWidget* FontTabs;
     QPlainTextEdit* MmoFont;

@@ -1,22 +1,19 @@
 #include "editor/ui/MarkPage.h"
 
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 #include "editor/ui/EditorWidgets.h"
-#include "editor/ui/FieldControls.h"
-#include "editor/ui/FontPage.h"
-#include "editor/ui/ImagePage.h"
 #include "editor/ui/MarkGrid.h"
-#include "editor/ui/TemplatePage.h"
 #include "store/DataMod.h"
-#include "store/RecordFields.h"
 #include "store/Records.h"
 #include "store/TemplateState.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
 #include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -40,7 +37,9 @@ template <> struct TMarkKind<TFontInfo> {
     static constexpr const char* Noun = "Font";      // grdtvFont, pmListFont, ...
     static constexpr const char* ListCaption = "文字";
     static constexpr const char* PostFailed = "更新文字水印失败，原因: ";
+    static constexpr const char* ShowFailed = "显示文字水印失败，原因: ";
     static const auto& Fields() { return FontInfoFields(); }
+    static const auto& EditorFields() { return FontEditorFields(); }
     static TFontInfoList& List(TTemplateState& st) { return st.FontInfoList; }
     static int& Current(TTemplateState& st) { return st.CurFontIndex; }
     static bool& Loading(TWindowContext& ctx) { return ctx.IsIniFont; }
@@ -50,10 +49,6 @@ template <> struct TMarkKind<TFontInfo> {
     static constexpr auto Create = &CreateFontMark;
     static constexpr auto Delete = &::DeleteFontMark;
     static constexpr auto SetAllFlags = &SetAllFontFlags;
-    // The other page's "合并全部水印" follows this one's.
-    static void SyncOtherAll(TEditorLinks& links, bool on) {
-        if (links.Images) links.Images->InitImageAll(on);
-    }
 };
 
 template <> struct TMarkKind<TImagesInfo> {
@@ -63,7 +58,9 @@ template <> struct TMarkKind<TImagesInfo> {
     static constexpr const char* Noun = "Image";
     static constexpr const char* ListCaption = "图片水印";
     static constexpr const char* PostFailed = "更新图片水印失败，原因: ";
+    static constexpr const char* ShowFailed = "显示图片水印失败，原因: ";
     static const auto& Fields() { return ImagesInfoFields(); }
+    static const auto& EditorFields() { return ImageEditorFields(); }
     static TImagesInfoList& List(TTemplateState& st) { return st.ImagesInfoList; }
     static int& Current(TTemplateState& st) { return st.CurImageIndex; }
     static bool& Loading(TWindowContext& ctx) { return ctx.IsIniImage; }
@@ -73,9 +70,6 @@ template <> struct TMarkKind<TImagesInfo> {
     static constexpr auto Create = &CreateImageMark;
     static constexpr auto Delete = &::DeleteImageMark;
     static constexpr auto SetAllFlags = &SetAllImageFlags;
-    static void SyncOtherAll(TEditorLinks& links, bool on) {
-        if (links.Fonts) links.Fonts->InitFontAll(on);
-    }
 };
 
 QString Name(const char* head, const char* tail = "") {
@@ -94,9 +88,18 @@ QSlider* PartnerBar(QWidget* page, const QString& spinName) {
 
 } // namespace
 
+QLabel* TMarkPageBase::Caption(const QString& text) {
+    return new QLabel(text);
+}
+
+QCheckBox* TMarkPageBase::Check(const QString& name, const QString& text) {
+    auto* c = new QCheckBox(text);
+    c->setObjectName(name);
+    return c;
+}
+
 template <class TRec>
-TMarkPage<TRec>::TMarkPage(TWindowContext& ctx, QWidget* parent)
-    : QWidget(parent), FCtx(ctx), FLinks(TEditorLinks::Of(ctx, this)) {
+TMarkPage<TRec>::TMarkPage(TWindowContext& ctx, QWidget* parent) : TMarkPageBase(parent), FCtx(ctx) {
     using K = TMarkKind<TRec>;
     GbPreview = new QGroupBox(QStringLiteral("效果预览"));
     GbPreview->setObjectName(Name("Gb", K::Noun));
@@ -190,6 +193,77 @@ template <class TRec> void TMarkPage<TRec>::BuildPlacement() {
     GbTile->hide();
 }
 
+template <class TRec> QGroupBox* TMarkPage<TRec>::BuildPlacementBox(TPlacementFlow flow) {
+    const bool beside = flow == TPlacementFlow::Beside;
+    {
+        auto* g = new QGridLayout(GbFixed);
+        g->setContentsMargins(6, 2, 6, 2);
+        g->addWidget(Caption(QStringLiteral("横向")), 0, 0);
+        g->addWidget(SEdtOffsetX, 0, 1);
+        g->addWidget(Caption(QStringLiteral("纵向")), 0, 2);
+        g->addWidget(SEdtOffsetY, 0, 3);
+        g->setColumnStretch(4, 1);
+    }
+    {
+        // The gap between columns beside their number, and likewise for rows.
+        auto* g = new QGridLayout(GbTile);
+        if (beside)
+            g->setContentsMargins(6, 0, 6, 0);
+        else
+            g->setContentsMargins(3, 0, 3, 2);
+        g->setVerticalSpacing(0);
+        g->addWidget(Caption(QStringLiteral("水平间距")), 0, 0);
+        g->addWidget(SEdtHpx, 0, 1);
+        g->addWidget(Caption(QStringLiteral("列数")), 0, 2);
+        g->addWidget(SEdtColumnN, 0, 3);
+        g->addWidget(Caption(QStringLiteral("垂直间距")), 1, 0);
+        g->addWidget(SEdtVpx, 1, 1);
+        g->addWidget(Caption(QStringLiteral("行数")), 1, 2);
+        g->addWidget(SEdtRowN, 1, 3);
+        auto* tip = Caption(QStringLiteral("提示：行列输入0表示平铺整张图像"));
+        // Under the anchors the box has the page's width only; beside them, one line is
+        // lower than two.
+        tip->setWordWrap(!beside);
+        g->addWidget(tip, 2, 0, 1, 5);
+        g->setColumnStretch(4, 1);
+    }
+
+    // Modes two by two with the anchors' caption beside them keep the box only as tall as
+    // the anchors.
+    auto* radios = new QGridLayout;
+    radios->setVerticalSpacing(0);
+    int i = 0;
+    for (QRadioButton* rb : {RbFixed, RbFill, RbTile, RbRandom}) {
+        radios->addWidget(rb, i / 2, i % 2);
+        ++i;
+    }
+    radios->setRowStretch(2, 1);
+    auto* top = new QHBoxLayout;
+    top->addLayout(radios);
+    top->addWidget(Caption(QStringLiteral("定位")), 0, Qt::AlignTop);
+    top->addWidget(Anchors, 0, Qt::AlignTop);
+
+    auto* pos = new QGroupBox(QStringLiteral("位置"));
+    if (beside) {
+        auto* pl = new QHBoxLayout(pos);
+        pl->setContentsMargins(6, 2, 6, 2);
+        pl->addLayout(top);
+        pl->addWidget(GbFixed, 0, Qt::AlignTop);
+        pl->addWidget(GbTile, 0, Qt::AlignTop);
+        pl->addStretch(1);
+    } else {
+        top->addStretch(1);
+        auto* pl = new QVBoxLayout(pos);
+        pl->setContentsMargins(3, 2, 3, 2);
+        pl->setSpacing(2);
+        pl->addLayout(top);
+        pl->addWidget(GbFixed);
+        pl->addWidget(GbTile);
+        pl->addStretch(1);
+    }
+    return pos;
+}
+
 template <class TRec> void TMarkPage<TRec>::Assemble(QWidget* editArea) {
     auto* left = new QVBoxLayout;
     left->setSpacing(4);
@@ -210,12 +284,10 @@ template <class TRec> void TMarkPage<TRec>::Wire(const QStringList& own) {
     connect(MniDis, &QAction::triggered, this, [this] { ToggleAllMarks(MniDis); });
     connect(MniLoc, &QAction::triggered, this, [this] { ToggleAllMarks(MniLoc); });
     connect(Grid->View, &QWidget::customContextMenuRequested, this, &TMarkPage::ShowContextMenu);
-    connect(BtnPre, &QPushButton::clicked, this, [this] { StepPreviewStrip(FCtx, -1); });
-    connect(BtnNext, &QPushButton::clicked, this, [this] { StepPreviewStrip(FCtx, +1); });
-    connect(Grid->Model, &TRowSetModel::PostFailed, this, [this](const QString& msg) {
-        FCtx.MErrMsg = QString::fromUtf8(K::PostFailed) + msg;
-        FCtx.ShowErrMsg();
-    });
+    connect(BtnPre, &QPushButton::clicked, this, [this] { emit StripStepWanted(-1); });
+    connect(BtnNext, &QPushButton::clicked, this, [this] { emit StripStepWanted(+1); });
+    connect(Grid->Model, &TRowSetModel::PostFailed, this,
+            [this](const QString& msg) { ShowError(FCtx, QString::fromUtf8(K::PostFailed) + msg); });
     connect(Grid->Model, &TEditorGridModel::CellEdited, this, [this](int row, const QString& field) {
         TRowSet& view = FCtx.Dm.View(K::View);
         const int at = K::Find(FCtx.State, view.ValueAt(row, view.FieldIndex(QStringLiteral("ID"))).toInt());
@@ -233,19 +305,16 @@ template <class TRec> void TMarkPage<TRec>::Wire(const QStringList& own) {
     });
     connect(ChkAll, &QCheckBox::toggled, this, [this](bool on) {
         if (Loading()) return;
-        K::SyncOtherAll(FLinks, on);
+        emit AllMarksToggled(on);
         FCtx.State.MarkDrawMode = on ? mdAll : K::SingleMode;
         Redraw(FCtx);
     });
 
-    // The edit controls, by the field table. Each is switched by EnableSub, with its track bar
-    // or the rest of its group, and a spin edit takes its column's range.
-    for (const auto& f : K::Fields()) {
-        QWidget* control = f.Control ? findChild<QWidget*>(QLatin1String(f.Control)) : nullptr;
-        if (!control) {
-            if (f.Control) qWarning("%s: no control %s on the page", f.Column, f.Control);
-            continue;
-        }
+    // The edit controls, by the editor's field table. Each is switched by EnableSub, with its
+    // track bar or the rest of its group.
+    FBound = BindFieldControls(this, K::EditorFields(), K::Fields());
+    for (const TBoundField<TRec>& b : FBound) {
+        QWidget* control = b.Control;
         auto* spin = qobject_cast<TSpinEdit*>(control);
         QSlider* bar = spin ? PartnerBar(this, spin->objectName()) : nullptr;
         if (control == RbFixed) {
@@ -257,14 +326,11 @@ template <class TRec> void TMarkPage<TRec>::Wire(const QStringList& own) {
             FSubControls << control;
             if (bar) FSubControls << bar;
         }
-        if (spin) {
-            SetSpinRange(spin, f.Min, f.Max, f.Default.toInt());
-            if (bar) bar->setValue(spin->value());
-        }
-        if (FOwn.contains(QLatin1String(f.Control))) continue;
+        if (bar) bar->setValue(spin->value());
+        if (FOwn.contains(control->objectName())) continue;
 
         // The placement buttons act only when written; every other control writes and redraws.
-        const QString column = QString::fromLatin1(f.Column);
+        const QString column = b.Column();
         auto writeAndRedraw = [this, column](const QVariant& v) { WriteAndRedraw(column, v); };
         if (control == RbFixed) {
             connect(FPositions, &QButtonGroup::idClicked, this, [this, column](int tag) {
@@ -281,7 +347,7 @@ template <class TRec> void TMarkPage<TRec>::Wire(const QStringList& own) {
         } else if (bar) {
             BindPair(spin, bar, column);
         } else if (!OnFieldEdited(control, this, writeAndRedraw)) {
-            qWarning("%s: %s is no plain control; the page must wire it", f.Column, f.Control);
+            qWarning("%s: %s is no plain control; the page must wire it", b.Field->Column, b.Editor->Control);
         }
     }
 }
@@ -323,59 +389,68 @@ template <class TRec> bool TMarkPage<TRec>::WriteField(const QString& field, con
     TRowSet& view = FCtx.Dm.View(K::View);
     const auto* f = FindField(K::Fields(), field);
     if (!rec || !f || !f->Set || !view.IsOpen() || view.IsEmpty()) return false;
-    if (!UpdateField(FCtx.Dm, K::View, field, value, FCtx.MErrMsg)) {
-        FCtx.ShowErrMsg();
-        return false;
-    }
+    if (!WriteColumn(FCtx, K::View, field, value)) return false;
     f->Set(*rec, value);
     return true;
 }
 
 template <class TRec> void TMarkPage<TRec>::LoadControls(const TRec& rec) {
-    for (const auto& f : TMarkKind<TRec>::Fields()) {
-        if (!f.Control || !f.Get || FOwn.contains(QLatin1String(f.Control))) continue;
-        QWidget* control = findChild<QWidget*>(QLatin1String(f.Control));
-        if (control == RbFixed)
-            ShowPosition(f.Get(rec).toInt());
-        else if (control == Anchors->Button(1))
-            ShowAnchor(f.Get(rec).toInt());
-        else if (control)
-            ShowFieldValue(control, f.Get(rec));
+    for (const TBoundField<TRec>& b : FBound) {
+        if (!b.Field->Get || FOwn.contains(b.Control->objectName())) continue;
+        if (b.Control == RbFixed)
+            ShowPosition(b.Field->Get(rec).toInt());
+        else if (b.Control == Anchors->Button(1))
+            ShowAnchor(b.Field->Get(rec).toInt());
+        else
+            ShowFieldValue(b.Control, b.Field->Get(rec));
+    }
+}
+
+template <class TRec> template <class TFill> bool TMarkPage<TRec>::Load(TFill&& fill) {
+    try {
+        TGuardRaise g(Loading());
+        return fill();
+    } catch (const std::exception& e) {
+        ShowError(FCtx, QString::fromUtf8(TMarkKind<TRec>::ShowFailed), e);
+        return false;
     }
 }
 
 template <class TRec> bool TMarkPage<TRec>::InitDef() {
-    try {
-        TGuardRaise g(Loading());
+    return Load([this] {
         LoadControls(TRec{});
         ShowPosition(pmFixed);
         ShowAnchor(1);
         return true;
-    } catch (const std::exception&) {
-        return false;
-    }
+    });
 }
 
 template <class TRec> bool TMarkPage<TRec>::LoadMark(int index) {
     const TRec* rec = RecordAt(index);
     if (!rec) return false;
-    try {
-        TGuardRaise g(Loading());
-        return ShowMark(*rec);
-    } catch (const std::exception&) {
-        return false;
-    }
+    return Load([this, rec] { return ShowMark(*rec); });
 }
 
 template <class TRec> bool TMarkPage<TRec>::InitAll(bool enable) {
     if (ChkAll->isChecked() == enable) return true;
-    try {
-        TGuardRaise g(Loading());
+    return Load([this, enable] {
         ChkAll->setChecked(enable);
         return true;
-    } catch (const std::exception&) {
-        return false;
+    });
+}
+
+template <class TRec> void TMarkPage<TRec>::FollowTemplate() {
+    if (TMarkKind<TRec>::List(FCtx.State).empty()) {
+        InitDef();
+        EnableMark(false);
+    } else {
+        EnableHead(true);
     }
+}
+
+template <class TRec> void TMarkPage<TRec>::EnableTemplate(bool on) {
+    BtnAdd->setEnabled(on);
+    if (!on) EnableMark(false);
 }
 
 template <class TRec> void TMarkPage<TRec>::EnableMark(bool on) {
@@ -434,12 +509,12 @@ template <class TRec> void TMarkPage<TRec>::AddMark() {
     TRowSet& tem = FCtx.Dm.AdqTem();
     if (!tem.IsOpen() || tem.IsEmpty()) return;
     TRowSet& view = FCtx.Dm.View(K::View);
-    if (!view.IsOpen() && FLinks.Templates) FLinks.Templates->TemplateAfterScroll();
+    if (!view.IsOpen()) emit TemplateReloadWanted();
     const qint32 temId = tem.AsInt(QStringLiteral("ID"));
     const bool first = !view.IsOpen() || view.IsEmpty();
     const qint32 id =
         K::Create(FCtx.Dm, FCtx.State, temId, first ? -1 : K::Current(FCtx.State), FCtx.MErrMsg);
-    if (FCtx.ShowErrMsg()) return;
+    if (ShowError(FCtx, FCtx.MErrMsg)) return;
     if (first) EnableMark(true);
     TryView(FCtx, K::View, [&] { FCtx.Dm.RefreshView(K::View, id); });
 }
@@ -450,7 +525,7 @@ template <class TRec> void TMarkPage<TRec>::DeleteMark() {
     if (!view.IsOpen() || view.IsEmpty()) return;
     const qint32 neighbour = K::Delete(FCtx.Dm, FCtx.State, view.AsInt(QStringLiteral("TemID")),
                                        view.AsInt(QStringLiteral("ID")), FCtx.MErrMsg);
-    if (FCtx.ShowErrMsg()) return;
+    if (ShowError(FCtx, FCtx.MErrMsg)) return;
     TryView(FCtx, K::View, [&] { FCtx.Dm.RefreshView(K::View, neighbour); });
     if (neighbour == 0) {
         // The template has no watermark of this kind left: the controls show a new one's values, off.
@@ -472,7 +547,7 @@ template <class TRec> void TMarkPage<TRec>::ToggleAllMarks(QAction* item) {
     TRowSet& tem = FCtx.Dm.AdqTem();
     if (!tem.IsOpen() || tem.IsEmpty()) return;
     K::SetAllFlags(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), {tag}, {value}, FCtx.MErrMsg);
-    if (FCtx.ShowErrMsg()) return;
+    if (ShowError(FCtx, FCtx.MErrMsg)) return;
     for (auto& r : K::List(FCtx.State))
         (tag == fcIsDis ? K::Shown(*r) : K::Locked(*r)) = value;
     TRowSet& view = FCtx.Dm.View(K::View);

@@ -3,7 +3,10 @@
 // watermarks with its commands, the placement controls (mode, anchor, offsets, tiling), the
 // preview box, the write of one field of the current watermark, loading a record into the
 // controls, and the enable rules. A page builds its own controls, lays them out, then calls
-// Assemble and Wire; the plain controls are found by their object names.
+// Assemble and Wire; the controls of the editor's field table are found by their object names.
+// The pages do not know each other or the template page: what one asks of another is a
+// signal, and the window joins them (see TemplateSwitch.h).
+#include "editor/ui/FieldControls.h"
 #include "store/AllType.h"
 
 #include <QList>
@@ -22,16 +25,50 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 class TAnchorPad;
-class TEditorLinks;
 class TMarkGrid;
 class TSpinEdit;
 struct TWindowContext;
 
-// TRec: TFontInfo (page "三 添加文字水印") or TImagesInfo (page "三 添加图片水印").
-template <class TRec> class TMarkPage : public QWidget {
+// The calls and signals by which the window joins a watermark page to the others.
+class TMarkPageBase : public QWidget {
+    Q_OBJECT
   public:
     // Sets "合并全部水印" without running its handler; true when the box has that state.
-    bool InitAll(bool enable);
+    virtual bool InitAll(bool enable) = 0;
+    // The view of this kind moved its cursor, was reloaded or refreshed.
+    virtual void AfterScroll() = 0;
+    // The current template's watermarks were read (none without a template): an empty list
+    // shows a new watermark's values, switched off; otherwise the list's commands are on.
+    virtual void FollowTemplate() = 0;
+    // Whether there is a template to add watermarks to.
+    virtual void EnableTemplate(bool on) = 0;
+
+  signals:
+    // The user switched "合并全部水印"; the other page's box follows.
+    void AllMarksToggled(bool on);
+    // A watermark is to be added while this kind's view is closed: the current template's
+    // watermarks are to be read again first.
+    void TemplateReloadWanted();
+    // "上一张" (-1) and "下一张" (+1): the neighbouring image of the preview strip.
+    void StripStepWanted(int delta);
+
+  protected:
+    using QWidget::QWidget;
+    static QLabel* Caption(const QString& text);
+    static QCheckBox* Check(const QString& name, const QString& text);
+};
+
+// How the placement box lays out the offsets and the tiling box: beside the anchors (the
+// text page, short of height) or under them (the image page, short of width).
+enum class TPlacementFlow { Beside, Below };
+
+// TRec: TFontInfo (page "三 添加文字水印") or TImagesInfo (page "三 添加图片水印").
+template <class TRec> class TMarkPage : public TMarkPageBase {
+  public:
+    bool InitAll(bool enable) override;
+    void AfterScroll() override;
+    void FollowTemplate() override;
+    void EnableTemplate(bool on) override;
     // The controls to the values of a new watermark.
     bool InitDef();
     // The controls from the record at `index` of the current template's list; false when
@@ -48,9 +85,6 @@ template <class TRec> class TMarkPage : public QWidget {
     // the controls are being loaded, with no current watermark, or on a store error (which
     // has been shown).
     bool WriteField(const QString& field, const QVariant& value);
-
-    // The view moved its cursor, was reloaded or refreshed.
-    void AfterScroll();
 
     // Commands.
     void AddMark();
@@ -77,6 +111,8 @@ template <class TRec> class TMarkPage : public QWidget {
 
     // The list beside the edit area and the preview on the right.
     void Assemble(QWidget* editArea);
+    // The box "位置": the modes, the anchors, the offsets and the tiling.
+    QGroupBox* BuildPlacementBox(TPlacementFlow flow);
     // Connects the list, the commands and the placement controls, and binds every control of
     // the field table that is not in `own` (those the page wires and loads itself).
     void Wire(const QStringList& own);
@@ -104,7 +140,6 @@ template <class TRec> class TMarkPage : public QWidget {
     bool& Loading() const; // the page's guard flag
 
     TWindowContext& FCtx;
-    TEditorLinks& FLinks;
     QList<QWidget*> FSubControls; // EnableSub
 
   private:
@@ -112,7 +147,11 @@ template <class TRec> class TMarkPage : public QWidget {
     void BuildPlacement();
     void ShowContextMenu(const QPoint& at);
 
+    // Fills the controls with the page's guard raised; an error is shown and gives false.
+    template <class TFill> bool Load(TFill&& fill);
+
     QButtonGroup* FPositions;
-    QStringList FOwn; // controls of the field table the page wires and loads itself
+    std::vector<TBoundField<TRec>> FBound; // the controls of the editor's field table
+    QStringList FOwn;                      // of those, the ones the page wires and loads itself
     bool FMenuAttached = true;
 };

@@ -1,10 +1,7 @@
 #include "editor/ui/TemplatePage.h"
 
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 #include "editor/ui/EditorWidgets.h"
-#include "editor/ui/FieldControls.h"
-#include "editor/ui/FontPage.h"
-#include "editor/ui/ImagePage.h"
 #include "editor/ui/MarkGrid.h"
 #include "filelist/Imgfile.h"
 #include "render/ui/BorderOverlay.h"
@@ -16,6 +13,7 @@
 #include "store/TemplateFile.h"
 #include "store/TemplateState.h"
 #include "support/SaveFile.h"
+#include "support/Throttle.h"
 #include "support/ui/FileDialog.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
@@ -33,13 +31,11 @@
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
 
-const QString kInitFailed =
-    QStringLiteral("初始化参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
+const QString kShowFailed = QStringLiteral("显示模板的边框失败，原因: ");
 
 QPushButton* Button(const QString& name, const QString& text) {
     auto* b = new QPushButton(text);
@@ -49,9 +45,7 @@ QPushButton* Button(const QString& name, const QString& text) {
 
 } // namespace
 
-TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent)
-    : QWidget(parent), FCtx(ctx), FLinks(TEditorLinks::Of(ctx, this)) {
-    FLinks.Templates = this;
+TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(parent), FCtx(ctx) {
 
     SEdtDspNum = new TSpinEdit;
     SEdtDspNum->setObjectName(QStringLiteral("SEdtDspNum"));
@@ -99,25 +93,25 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent)
     // The strip reloads once typing pauses or on Enter, not at every digit: a reload can
     // show a message (a broken image among the first ones), which would take the focus
     // and swallow the rest of the number being typed.
-    FDspNumTimer = new QTimer(this);
-    FDspNumTimer->setObjectName(QStringLiteral("DspNumTimer"));
-    FDspNumTimer->setSingleShot(true);
-    FDspNumTimer->setInterval(500);
+    FDspNumPause = new TThrottle(
+        500, TThrottle::TMode::Debounce,
+        [this] {
+            // A box left empty or at "-" is still being typed; Enter or leaving it completes it.
+            if (SEdtDspNum->hasAcceptableInput()) ApplyDspNum();
+        },
+        this);
+    FDspNumPause->setObjectName(QStringLiteral("DspNumPause"));
     FDspNumApplied = SEdtDspNum->value();
     connect(SEdtDspNum, &TSpinEdit::valueChanged, this, [this](int v) {
         if (FApplying) return;
         // Enter re-sends the value it already holds; back at the applied one, nothing is pending.
         if (v == FDspNumApplied)
-            FDspNumTimer->stop();
+            FDspNumPause->Cancel();
         else
-            FDspNumTimer->start();
-    });
-    connect(FDspNumTimer, &QTimer::timeout, this, [this] {
-        // A box left empty or at "-" is still being typed; Enter or leaving it completes it.
-        if (SEdtDspNum->hasAcceptableInput()) ApplyDspNum();
+            FDspNumPause->Poke();
     });
     connect(SEdtDspNum, &QAbstractSpinBox::editingFinished, this, [this] {
-        if (FDspNumTimer->isActive()) ApplyDspNum();
+        if (FDspNumPause->Pending()) ApplyDspNum();
     });
     WireBorder();
 }
@@ -243,10 +237,8 @@ QWidget* TTemplatePage::BuildBorderArea() {
 void TTemplatePage::WireBorder() {
     connect(btnTAdd, &QPushButton::clicked, this, &TTemplatePage::AddTemplet);
     connect(btnTDel, &QPushButton::clicked, this, &TTemplatePage::DeleteTemplet);
-    connect(grdtvTem->Model, &TRowSetModel::PostFailed, this, [this](const QString& msg) {
-        FCtx.MErrMsg = QStringLiteral("更新模板失败，原因: ") + msg;
-        FCtx.ShowErrMsg();
-    });
+    connect(grdtvTem->Model, &TRowSetModel::PostFailed, this,
+            [this](const QString& msg) { ShowError(FCtx, QStringLiteral("更新模板失败，原因: ") + msg); });
     connect(grdtvTem->Model, &TEditorGridModel::CellEdited, this, [this](int row, const QString& field) {
         TRowSet& view = FCtx.Dm.AdqTem();
         const TRecordField<TTemplet>* f = FindField(TempletFields(), field);
@@ -263,19 +255,18 @@ void TTemplatePage::WireBorder() {
     connect(cbbBPos, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (i >= 0 && WriteBorderField(QStringLiteral("BPos"), i)) ShowBorderPosGroup(i);
     });
-    // The other border controls by the field table. The widths of the outer border draw
-    // nothing while the rectangle is the border, so they do not redraw.
-    for (const TRecordField<TTemplet>& f : TempletFields()) {
-        QWidget* control = f.Control ? findChild<QWidget*>(QLatin1String(f.Control)) : nullptr;
-        if (auto* spin = qobject_cast<TSpinEdit*>(control))
-            SetSpinRange(spin, f.Min, f.Max, f.Default.toInt());
-        if (!control || control == chkborder || control == cbbBPos) continue;
-        const bool redraw = !GbBposOuter->isAncestorOf(control);
-        OnFieldEdited(control, this,
-                      [this, column = QString::fromLatin1(f.Column), redraw](const QVariant& v) {
-                          WriteBorderField(column, v);
-                          if (redraw) Redraw(FCtx);
-                      });
+    // The other border controls by the editor's field table, as the watermark pages bind
+    // theirs. The widths of the outer border draw nothing while the rectangle is the
+    // border, so they do not redraw.
+    FBound = BindFieldControls(this, TempletEditorFields(), TempletFields());
+    for (const TBoundField<TTemplet>& b : FBound) {
+        if (b.Control == chkborder || b.Control == cbbBPos) continue;
+        const bool redraw = !GbBposOuter->isAncestorOf(b.Control);
+        if (!OnFieldEdited(b.Control, this, [this, column = b.Column(), redraw](const QVariant& v) {
+                WriteBorderField(column, v);
+                if (redraw) Redraw(FCtx);
+            }))
+            qWarning("%s: %s is no plain control; the page must wire it", b.Field->Column, b.Editor->Control);
     }
     connect(btnSelBorder, &QPushButton::clicked, this, &TTemplatePage::SelectBorder);
     connect(BtnClrBorder, &QPushButton::clicked, this, &TTemplatePage::ClearBorder);
@@ -283,29 +274,9 @@ void TTemplatePage::WireBorder() {
     connect(btnRepaintBorder, &QPushButton::clicked, this, &TTemplatePage::RepaintBorder);
 }
 
-void TTemplatePage::InitTemplateView() {
-    connect(&FCtx.Dm, &TDm::AfterScroll, this, [this](TViewKind kind) {
-        switch (kind) {
-        case vkTemplet:
-            TemplateAfterScroll();
-            break;
-        case vkFont:
-            if (FLinks.Fonts) FLinks.Fonts->FontAfterScroll();
-            break;
-        case vkImage:
-            if (FLinks.Images) FLinks.Images->ImageAfterScroll();
-            break;
-        default:
-            break;
-        }
-    });
-}
-
 void TTemplatePage::TemplateAfterScroll() {
     TRowSet& tem = FCtx.Dm.AdqTem();
     TTemplateState& st = FCtx.State;
-    TFontPage* fonts = FLinks.Fonts;
-    TImagePage* images = FLinks.Images;
     if (!tem.IsOpen() || tem.IsEmpty()) {
         // No template: nothing of a deleted one may stay in memory and reach the preview.
         st.Templet = TTemplet{};
@@ -315,10 +286,8 @@ void TTemplatePage::TemplateAfterScroll() {
         st.CurFontIndex = st.CurImageIndex = -1;
         st.FPointDatas = {};
         EnableTem(false);
-        bool ok = InitBorderDef();
-        if (fonts) ok = fonts->InitFontDef() && ok;
-        if (images) ok = images->InitImageDef() && ok;
-        if (!ok) FCtx.Ui.Message(FCtx.Window, FCtx.Caption, kInitFailed, TMsgIcon::Error);
+        InitBorderDef();
+        emit MarksRead();
         Redraw(FCtx);
         return;
     }
@@ -326,35 +295,20 @@ void TTemplatePage::TemplateAfterScroll() {
     InitBorder();
     const qint32 id = tem.AsInt(QStringLiteral("ID"));
     if (!ReadMarks(FCtx.Dm, st, id, vkAll, FCtx.MErrMsg)) {
-        FCtx.ShowErrMsg();
+        ShowError(FCtx, FCtx.MErrMsg);
         // Better no watermarks than another template's under this one's name.
         st.FontInfoList.clear();
         st.ImagesInfoList.clear();
         st.CurFontIndex = st.CurImageIndex = -1;
     }
-    if (fonts) {
-        if (st.FontInfoList.empty()) {
-            fonts->InitFontDef();
-            fonts->EnableFont(false);
-        } else {
-            fonts->EnableFontHead(true);
-        }
-    }
-    if (images) {
-        if (st.ImagesInfoList.empty()) {
-            images->InitImageDef();
-            images->EnableImage(false);
-        } else {
-            images->EnableImageHead(true);
-        }
-    }
+    emit MarksRead();
     TryView(FCtx, vkFont, [&] { FCtx.Dm.ReloadView(vkFont, id); });
     TryView(FCtx, vkImage, [&] { FCtx.Dm.ReloadView(vkImage, id); });
 }
 
 void TTemplatePage::ShowBorderValues(const TTemplet& t) {
-    for (const TRecordField<TTemplet>& f : TempletFields())
-        if (f.Control && f.Get) ShowFieldValue(findChild<QWidget*>(QLatin1String(f.Control)), f.Get(t));
+    for (const TBoundField<TTemplet>& b : FBound)
+        if (b.Field->Get) ShowFieldValue(b.Control, b.Field->Get(t));
 }
 
 bool TTemplatePage::InitBorderDef() {
@@ -365,7 +319,8 @@ bool TTemplatePage::InitBorderDef() {
         EnableBorderSub(false);
         ShowBorderPosGroup(1);
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ShowError(FCtx, kShowFailed, e);
         return false;
     }
 }
@@ -384,20 +339,16 @@ bool TTemplatePage::InitBorder() {
         ShowBorderPosGroup(1);
         FCtx.State.FPointDatas = {QPointF(t.PD1X, t.PD1Y), QPointF(t.PD2X, t.PD2Y), QPointF(t.PD3X, t.PD3Y)};
         return true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        ShowError(FCtx, kShowFailed, e);
         return false;
     }
 }
 
 void TTemplatePage::EnableTem(bool on) {
     btnTDel->setEnabled(on);
-    if (FLinks.Fonts) FLinks.Fonts->BtnAdd->setEnabled(on);
-    if (FLinks.Images) FLinks.Images->BtnAdd->setEnabled(on);
     EnableBorder(on);
-    if (!on) {
-        if (FLinks.Fonts) FLinks.Fonts->EnableFont(false);
-        if (FLinks.Images) FLinks.Images->EnableImage(false);
-    }
+    emit TemplateEnabled(on);
 }
 
 void TTemplatePage::EnableBorder(bool on) {
@@ -417,19 +368,16 @@ void TTemplatePage::ShowBorderPosGroup(int pos) {
 bool TTemplatePage::WriteBorderField(const QString& field, const QVariant& value) {
     if (FCtx.IsIniBorder) return false;
     TRowSet& tem = FCtx.Dm.AdqTem();
-    if (!tem.IsOpen() || tem.IsEmpty()) return false;
-    if (!UpdateField(FCtx.Dm, vkTemplet, field, value, FCtx.MErrMsg)) {
-        FCtx.ShowErrMsg();
-        return false;
-    }
-    if (const TRecordField<TTemplet>* f = FindField(TempletFields(), field); f && f->Set)
-        f->Set(FCtx.State.Templet, value);
+    const TRecordField<TTemplet>* f = FindField(TempletFields(), field);
+    if (!f || !f->Set || !tem.IsOpen() || tem.IsEmpty()) return false;
+    if (!WriteColumn(FCtx, vkTemplet, field, value)) return false;
+    f->Set(FCtx.State.Templet, value);
     return true;
 }
 
 void TTemplatePage::AddTemplet() {
     const qint32 id = CreateTemplet(FCtx.Dm, FCtx.MErrMsg);
-    if (FCtx.ShowErrMsg()) return;
+    if (ShowError(FCtx, FCtx.MErrMsg)) return;
     TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, id); });
     if (FCtx.Dm.AdqTem().RecordCount() == 1) EnableTem(true);
 }
@@ -438,7 +386,7 @@ void TTemplatePage::DeleteTemplet() {
     TRowSet& tem = FCtx.Dm.AdqTem();
     if (!tem.IsOpen() || tem.IsEmpty()) return;
     const qint32 neighbour = ::DeleteTemplet(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), FCtx.MErrMsg);
-    if (FCtx.ShowErrMsg()) return;
+    if (ShowError(FCtx, FCtx.MErrMsg)) return;
     TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, neighbour); });
 }
 
@@ -452,8 +400,7 @@ void TTemplatePage::ExportTemplet() {
     QString err;
     if (!ExportTemplateFile(FCtx.Dm, tem.AsInt(QStringLiteral("ID")), json, err) ||
         !WriteFileAtomic(file, json, err)) {
-        FCtx.Ui.Message(this, window()->windowTitle(), QStringLiteral("导出模板失败：") + err,
-                        TMsgIcon::Error);
+        ShowError(FCtx, QStringLiteral("导出模板失败：") + err, TMsgIcon::Error);
         return;
     }
     FCtx.Ui.Message(this, window()->windowTitle(),
@@ -470,7 +417,7 @@ void TTemplatePage::ImportTemplet() {
     QString name, err;
     if (!ReadTemplateFile(file, content, err) ||
         !ImportTemplateFile(FCtx.Dm, content, QString(), id, name, err)) {
-        FCtx.Ui.Message(this, window()->windowTitle(), err, TMsgIcon::Error);
+        ShowError(FCtx, err, TMsgIcon::Error);
         return;
     }
     TryView(FCtx, vkTemplet, [&] { FCtx.Dm.RefreshView(vkTemplet, id); });
@@ -518,7 +465,7 @@ void TTemplatePage::AddBorder() {
                        {QStringLiteral("PD3X"), p2.x()},
                        {QStringLiteral("PD3Y"), p2.y()}},
                       FCtx.MErrMsg)) {
-        FCtx.ShowErrMsg();
+        ShowError(FCtx, FCtx.MErrMsg);
         return;
     }
     TTemplet& t = FCtx.State.Templet;
@@ -528,7 +475,7 @@ void TTemplatePage::AddBorder() {
 }
 
 void TTemplatePage::ApplyDspNum() {
-    FDspNumTimer->stop();
+    FDspNumPause->Cancel();
     FDspNumApplied = SEdtDspNum->value();
     emit OptionsEdited();
     emit DspNumChanged(FDspNumApplied);
@@ -541,7 +488,7 @@ void TTemplatePage::RecordControlDefaults() {
 void TTemplatePage::ApplyOptions(const TOptions& o) {
     FApplying = true;
     SEdtDspNum->setValue(o.UDDspNum);
-    FDspNumTimer->stop(); // nothing typed is pending any more
+    FDspNumPause->Cancel(); // nothing typed is pending any more
     FDspNumApplied = SEdtDspNum->value();
     FApplying = false;
 }

@@ -1,6 +1,8 @@
 #pragma once
 // Page "二 选择水印模板": the preview strip, the template preview, the template list and the
-// border of the current template with the commands of its inner rectangle.
+// border of the current template with the commands of its inner rectangle. The watermark
+// pages follow the current template through its signals, which the window connects.
+#include "editor/ui/FieldControls.h"
 #include "settings/Options.h"
 
 #include <QList>
@@ -19,11 +21,10 @@ class QMenu;
 class QPushButton;
 class QSlider;
 class QStackedWidget;
-class QTimer;
 class TBorderOverlay;
 class TColorBox;
-class TEditorLinks;
 class TMarkGrid;
+class TThrottle;
 class TSpinEdit;
 struct TTemplet;
 struct TWindowContext;
@@ -36,8 +37,6 @@ class TTemplatePage : public QWidget {
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o);
 
-    // Hooks the three views' cursors to the editor; runs before the views are first loaded.
-    void InitTemplateView();
     // The template view moved its cursor, was reloaded or refreshed: the border controls, the
     // current template's watermark lists and the watermark views follow.
     void TemplateAfterScroll();
@@ -91,6 +90,11 @@ class TTemplatePage : public QWidget {
   signals:
     void OptionsEdited();
     void DspNumChanged(int value);
+    // Whether there is a template to add watermarks to.
+    void TemplateEnabled(bool on);
+    // The current template's watermarks are in the template state (none without a
+    // template); their views are reloaded next.
+    void MarksRead();
 
   private:
     QWidget* BuildListArea();
@@ -103,9 +107,9 @@ class TTemplatePage : public QWidget {
     void ApplyDspNum();
 
     TWindowContext& FCtx;
-    TEditorLinks& FLinks;
-    QList<QWidget*> FBorderSub; // EnableBorderSub
-    QTimer* FDspNumTimer;
+    std::vector<TBoundField<TTemplet>> FBound; // the border controls of the editor's field table
+    QList<QWidget*> FBorderSub;                // EnableBorderSub
+    TThrottle* FDspNumPause;
     int FDspNumApplied = 0; // the count the strip was last given
     bool FApplying = false;
 };

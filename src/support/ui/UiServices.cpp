@@ -1,6 +1,8 @@
 #include "support/ui/UiServices.h"
 
+#include "support/Error.h"
 #include "support/ui/FileDialog.h"
+#include "support/ui/WindowContext.h"
 
 #include <QAbstractButton>
 #include <QColorDialog>
@@ -80,6 +82,25 @@ std::optional<QColor> TDesktopUiServices::GetColor(QWidget* parent, const QColor
     QColor c = QColorDialog::getColor(initial, parent);
     if (!c.isValid()) return std::nullopt;
     return c;
+}
+
+bool ShowError(TUiServices& ui, QWidget* parent, const QString& title, const QString& text, TMsgIcon icon) {
+    if (text.isEmpty()) return false;
+    ui.Message(parent, title, text, icon);
+    return true;
+}
+
+bool ShowError(const TWindowContext& ctx, const QString& text, TMsgIcon icon) {
+    return ShowError(ctx.Ui, ctx.Window, ctx.Caption, text, icon);
+}
+
+bool ShowError(const TWindowContext& ctx, const QString& head, const std::exception& e, TMsgIcon icon) {
+    return ShowError(ctx, head + ErrorReason(e), icon);
+}
+
+QString ErrorReason(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const TError*>(&e)) return own->Message();
+    return QString::fromUtf8(e.what());
 }
 
 bool OpenLocalPath(TUiServices& ui, QWidget* parent, const QString& title, const QString& path,

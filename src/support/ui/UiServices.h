@@ -4,10 +4,12 @@
 #include <QColor>
 #include <QString>
 #include <QStringList>
+#include <exception>
 #include <optional>
 
 class QWidget;
 class QUrl;
+struct TWindowContext;
 
 enum class TMsgIcon { Information, Question, Error, Warning };
 enum class TMsgButtons { Ok, YesNo, OkCancel };
@@ -42,6 +44,20 @@ class TDesktopUiServices : public TUiServices {
                             const QString& filter) override;
     std::optional<QColor> GetColor(QWidget* parent, const QColor& initial) override;
 };
+
+// The one way the window tells of a failure: `text` (what failed and why) under `title`.
+// Nothing is shown for an empty text; true when something was. A step the user can simply
+// try again is told as information, as the store's failures always were; Error is for the
+// program's own set-up and a file the user asked for.
+bool ShowError(TUiServices& ui, QWidget* parent, const QString& title, const QString& text,
+               TMsgIcon icon = TMsgIcon::Information);
+// The same under the window's caption, over the window.
+bool ShowError(const TWindowContext& ctx, const QString& text, TMsgIcon icon = TMsgIcon::Information);
+// `head` (what failed, ending in "原因: " or "：") and the reason an error gives: the
+// program's own errors keep their Chinese text, others give what() read as UTF-8.
+bool ShowError(const TWindowContext& ctx, const QString& head, const std::exception& e,
+               TMsgIcon icon = TMsgIcon::Information);
+QString ErrorReason(const std::exception& e);
 
 // What a local path is, for the message when no program opens it.
 enum class TLocalKind { Folder, File };

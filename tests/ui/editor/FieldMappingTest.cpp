@@ -5,6 +5,7 @@
 // control, so a swapped pair (say FHPx and FVPx) shows at the first of the two.
 #include "EditorFixture.h"
 
+#include "editor/ui/EditorFieldTable.h"
 #include "store/RecordFields.h"
 
 #include <QComboBox>
@@ -366,26 +367,28 @@ bool SameControl(const TFieldRow& r, const char* control) {
 }
 
 template <class TRec>
-void ExpectSameCoverage(const std::vector<TRecordField<TRec>>& table, TViewKind kind,
-                        const std::vector<TFieldRow>& rows) {
+void ExpectSameCoverage(const std::vector<TEditorField>& table, const std::vector<TRecordField<TRec>>& fields,
+                        TViewKind kind, const std::vector<TFieldRow>& rows) {
     const char* name = TableName(kind);
-    for (const TRecordField<TRec>& f : table) {
-        if (!f.Control) continue;
+    for (const TEditorField& e : table) {
+        const TRecordField<TRec>* f = FindField(fields, QLatin1String(e.Column));
+        EXPECT_TRUE(f && f->Get && f->Set) << name << "." << e.Column << " is edited through " << e.Control
+                                           << ", but the record has no such member";
         const bool listed = std::any_of(rows.begin(), rows.end(), [&](const TFieldRow& r) {
-            return r.Table == kind && qstrcmp(r.Column, f.Column) == 0 && SameControl(r, f.Control);
+            return r.Table == kind && qstrcmp(r.Column, e.Column) == 0 && SameControl(r, e.Control);
         });
-        EXPECT_TRUE(listed) << name << "." << f.Column << " is edited through " << f.Control
+        EXPECT_TRUE(listed) << name << "." << e.Column << " is edited through " << e.Control
                             << ", which the control list of this test does not check for that column";
     }
     for (const TFieldRow& r : rows) {
         if (r.Table != kind) continue;
-        const TRecordField<TRec>* f = FindField(table, QLatin1String(r.Column));
-        EXPECT_TRUE(f && f->Control) << r.Control << " edits " << name << "." << r.Column
-                                     << ", which has no edit control in the field table";
-        for (const TRecordField<TRec>& g : table) {
-            if (g.Control && SameControl(r, g.Control)) {
+        EXPECT_TRUE(FindEditorField(table, QLatin1String(r.Column)))
+            << r.Control << " edits " << name << "." << r.Column
+            << ", which has no edit control in the editor's table";
+        for (const TEditorField& g : table) {
+            if (SameControl(r, g.Control)) {
                 EXPECT_STREQ(g.Column, r.Column)
-                    << "the field table binds " << r.Control << " to " << name << "." << g.Column;
+                    << "the editor's table binds " << r.Control << " to " << name << "." << g.Column;
             }
         }
     }
@@ -393,11 +396,11 @@ void ExpectSameCoverage(const std::vector<TRecordField<TRec>>& table, TViewKind 
 
 } // namespace
 
-// A column given an edit control in the code's tables without a row above, or a control the
-// tables bind to another column than the one it is checked against, fails here.
+// A column given an edit control in the editor's tables without a row above, or a control
+// the tables bind to another column than the one it is checked against, fails here.
 TEST(FieldMappingCoverageTest, FieldTablesAndControlListAgree) {
     const std::vector<TFieldRow> rows = Rows();
-    ExpectSameCoverage(TempletFields(), vkTemplet, rows);
-    ExpectSameCoverage(FontInfoFields(), vkFont, rows);
-    ExpectSameCoverage(ImagesInfoFields(), vkImage, rows);
+    ExpectSameCoverage(TempletEditorFields(), TempletFields(), vkTemplet, rows);
+    ExpectSameCoverage(FontEditorFields(), FontInfoFields(), vkFont, rows);
+    ExpectSameCoverage(ImageEditorFields(), ImagesInfoFields(), vkImage, rows);
 }

@@ -1,28 +1,20 @@
-#include "editor/ui/EditorLinks.h"
+#include "editor/ui/EditorShared.h"
 
 #include "store/Records.h"
 #include "store/StoreError.h"
 #include "support/ui/SpinEdit.h"
+#include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
 #include <QAbstractItemView>
 #include <QSlider>
-#include <QWidget>
-
-TEditorLinks& TEditorLinks::Of(TWindowContext& ctx, QObject* owner) {
-    if (!ctx.EditorLinks)
-        ctx.EditorLinks = new TEditorLinks(ctx.Window ? static_cast<QObject*>(ctx.Window) : owner);
-    return *ctx.EditorLinks;
-}
 
 bool TryView(TWindowContext& ctx, TViewKind kind, const std::function<void()>& op) {
     try {
         op();
         return true;
     } catch (const TStoreError& e) {
-        ctx.MErrMsg =
-            QStringLiteral("读取") + ViewSubject(kind) + QStringLiteral("失败，原因: ") + e.Message();
-        ctx.ShowErrMsg();
+        ShowError(ctx, QStringLiteral("读取") + ViewSubject(kind) + QStringLiteral("失败，原因: "), e);
         return false;
     }
 }
@@ -50,8 +42,7 @@ void SyncEditAndBar(TWindowContext& ctx, TSpinEdit* spin, QSlider* bar, bool spi
     Redraw(ctx);
 }
 
-void StepPreviewStrip(TWindowContext& ctx, int delta) {
-    QAbstractItemView* strip = ctx.EditorLinks ? ctx.EditorLinks->PreviewStrip.data() : nullptr;
+void StepPreviewStrip(QAbstractItemView* strip, int delta) {
     if (!strip || !strip->model()) return;
     const QModelIndex root = strip->rootIndex();
     const int count = strip->model()->rowCount(root);
