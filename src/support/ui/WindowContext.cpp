@@ -3,7 +3,5 @@
 #include "support/ui/UiServices.h"
 
 bool TWindowContext::ShowErrMsg() {
-    if (MErrMsg.isEmpty()) return false;
-    Ui.Message(Window, Caption, MErrMsg, TMsgIcon::Information);
-    return true;
+    return ShowError(*this, MErrMsg);
 }

@@ -11,7 +11,6 @@
 
 class QWidget;
 class TDm;
-class TEditorLinks;
 class TImgFileList;
 class TUiServices;
 class TWorkPools;
@@ -47,9 +46,6 @@ struct TWindowContext {
     TImgFileList& CurrentList;
     // The worker pools of the preview, the strip and the runs; owned by the window.
     TWorkPools* Pools = nullptr;
-
-    // The template, text and image pages reach each other through these; owned by the window.
-    TEditorLinks* EditorLinks = nullptr;
 
     // Set by the main window; either may stay empty while the part behind it is absent.
     std::function<void()> ReFreshGpImage; // redraw the three preview pictures
