@@ -1,7 +1,5 @@
 #include "render/DrawPoint.h"
 
-#include "support/Rounding.h"
-
 #include <algorithm>
 #include <cstdlib>
 
@@ -62,15 +60,8 @@ void TSmallRectManage::CreateSmallRects(int n) {
 // ---- TImageEh
 
 TImageEh::TImageEh(TImageEhManage& manage, int pointCount)
-    : FImageManage(manage), FPointDatas(static_cast<size_t>(std::max(pointCount, 0))),
-      FDrawPointDatas(FPointDatas.size()) {
+    : FImageManage(manage), FPointDatas(static_cast<size_t>(std::max(pointCount, 0))) {
     FSmlRectManage.CreateSmallRects(2 * PointCount());
-}
-
-bool TImageEh::IsImage(QPoint p) {
-    const QPolygon rgn = GetRgn();
-    FVisible = !rgn.isEmpty() && rgn.containsPoint(p, Qt::WindingFill);
-    return FVisible;
 }
 
 void TImageEh::Draw(TShapeCanvas&) const {}
@@ -79,11 +70,8 @@ void TImageEh::ChangeImageSize(int, int, int) {}
 
 void TImageEh::SetPoint(int i, QPoint p) {
     if (i < 0 || i >= PointCount()) return;
-    const auto k = static_cast<size_t>(i);
-    FPointDatas[k] = p;
-    FDrawPointDatas[k] = QPoint(static_cast<int>(RoundHalfAway(p.x() * FInverse)),
-                                static_cast<int>(RoundHalfAway(p.y() * FInverse)));
-    if (TSmallRect* h = FSmlRectManage.SmallRect(i)) h->FPoint = FDrawPointDatas[k];
+    FPointDatas[static_cast<size_t>(i)] = p;
+    if (TSmallRect* h = FSmlRectManage.SmallRect(i)) h->FPoint = p;
 }
 
 bool TImageEh::GetPoint(int i, QPoint& p) const {
@@ -96,10 +84,6 @@ QPoint TImageEh::Point(int i) const {
     QPoint p;
     GetPoint(i, p);
     return p;
-}
-
-QPoint TImageEh::DrawPoint(int i) const {
-    return i >= 0 && i < PointCount() ? FDrawPointDatas[static_cast<size_t>(i)] : QPoint();
 }
 
 void TImageEh::MoveBy(int dx, int dy) {
@@ -150,15 +134,8 @@ int TImageEh::ClampY(int y) const {
 
 // ---- TRectangle
 
-QPolygon TRectangle::GetRgn() const {
-    QPolygon rgn;
-    for (int i = 0; i < 4; ++i)
-        rgn << DrawPoint(i);
-    return rgn;
-}
-
 void TRectangle::Draw(TShapeCanvas& canvas) const {
-    const QPoint a = DrawPoint(0), b = DrawPoint(2);
+    const QPoint a = Point(0), b = Point(2);
     canvas.DrawFrame(QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                            QSize(std::abs(b.x() - a.x()), std::abs(b.y() - a.y()))),
                      FWidth);
@@ -203,49 +180,7 @@ void TRectangle::SetPointSmallDatas() {
     const int edges[4][2] = {{0, 1}, {0, 3}, {1, 2}, {2, 3}};
     for (int k = 0; k < 4; ++k)
         if (TSmallRect* h = FSmlRectManage.SmallRect(4 + k))
-            h->FPoint = EdgeMiddle(DrawPoint(edges[k][0]), DrawPoint(edges[k][1]));
-}
-
-// ---- TLine
-
-QPolygon TLine::GetRgn() const {
-    const int n = PointCount();
-    if (n < 2) return {};
-    QPolygon rgn;
-    if (n >= 3) {
-        for (int i = 0; i < n; ++i)
-            rgn << DrawPoint(i);
-        return rgn;
-    }
-    // A thin band around the segment, widened across its shallower direction.
-    const QPoint a = DrawPoint(0), b = DrawPoint(1);
-    const QPoint off = std::abs(b.y() - a.y()) <= std::abs(b.x() - a.x()) ? QPoint(0, 3) : QPoint(3, 0);
-    rgn << a - off << b - off << b + off << a + off;
-    return rgn;
-}
-
-void TLine::Draw(TShapeCanvas& canvas) const {
-    QPolygon line;
-    for (int i = 0; i < PointCount(); ++i)
-        line << DrawPoint(i);
-    canvas.DrawPolyline(line, FWidth);
-}
-
-void TLine::ChangeImageSize(int handle, int dx, int dy) {
-    QPoint p;
-    if (GetPoint(handle, p)) SetPoint(handle, p + QPoint(dx, dy));
-}
-
-void TLine::SetPointSmallDatas() {
-    // Handles past the points sit halfway along each segment; the spare last one is hidden.
-    const int n = PointCount();
-    for (int i = 0; i + 1 < n; ++i)
-        if (TSmallRect* h = FSmlRectManage.SmallRect(n + i))
-            h->FPoint = EdgeMiddle(DrawPoint(i), DrawPoint(i + 1));
-    if (TSmallRect* spare = FSmlRectManage.SmallRect(2 * n - 1)) {
-        spare->FPoint = DrawPoint(n - 1);
-        spare->FVisible = false;
-    }
+            h->FPoint = EdgeMiddle(Point(edges[k][0]), Point(edges[k][1]));
 }
 
 // ---- TImageEhManage
@@ -278,10 +213,7 @@ void TImageEhManage::Draw(TShapeCanvas& canvas) const {
 
 TImageEh* TMouseOper::CreateImage(TImageEhType type) {
     std::unique_ptr<TImageEh> shape;
-    if (type == itRectangle)
-        shape = std::make_unique<TRectangle>(FImageManage);
-    else if (type == itLine)
-        shape = std::make_unique<TLine>(FImageManage, 2);
+    if (type == itRectangle) shape = std::make_unique<TRectangle>(FImageManage);
     FOprTp = otCreateImg;
     if (!shape) return nullptr;
     shape->SetPointSmallDatas();
@@ -413,9 +345,6 @@ bool TMouseOper::MouseMove(Qt::MouseButtons buttons, Qt::KeyboardModifiers, QPoi
             FCurImage->SetPoint(1, QPoint(q.x(), FOldPoint.y()));
             FCurImage->SetPoint(2, q);
             FCurImage->SetPoint(3, QPoint(FOldPoint.x(), q.y()));
-        } else if (FCurImage->Kind() == itLine) {
-            FCurImage->SetPoint(0, FOldPoint);
-            FCurImage->SetPoint(1, q);
         }
         FCurImage->SetPointSmallDatas();
         FCurImage->FDrawn = true;

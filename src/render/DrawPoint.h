@@ -6,15 +6,15 @@
 #include "render/ShapeCanvas.h"
 
 #include <QPoint>
-#include <QPolygon>
 #include <QRect>
 #include <QSize>
 #include <Qt>
 #include <memory>
 #include <vector>
 
-enum TImageEhType { itRectangle, itEllipse, itLine };
-enum TOprTp { otNone, otCreateImg, otMoveImg, otChgeImgSize, otZoomImg, otDrawLine };
+// The border is the only shape the editor makes.
+enum TImageEhType { itRectangle };
+enum TOprTp { otNone, otCreateImg, otMoveImg, otChgeImgSize };
 
 // The pointer shapes the editor asks for; the widget maps them to its toolkit's cursors.
 enum TShapeCursor {
@@ -54,7 +54,7 @@ class TSmallRectManage {
 
 class TImageEhManage;
 
-// A shape: n points in picture coordinates, their display points, and 2n handles.
+// A shape: n points in picture coordinates and 2n handles.
 class TImageEh {
   public:
     TImageEh(TImageEhManage& manage, int pointCount);
@@ -64,11 +64,6 @@ class TImageEh {
 
     virtual TImageEhType Kind() const = 0;
 
-    // Whether the point lies in the shape's region (GetRgn); shows the handles when it does
-    // and hides them when it does not.
-    virtual bool IsImage(QPoint p);
-    // The shape's region in display coordinates (winding rule); empty for the base.
-    virtual QPolygon GetRgn() const { return {}; }
     // Hands the shape's outline to the canvas; the base draws nothing.
     virtual void Draw(TShapeCanvas& canvas) const;
     // Drags handle `handle` by (dx, dy); the base leaves the shape alone.
@@ -77,12 +72,11 @@ class TImageEh {
     virtual void SetPointSmallDatas() {}
 
     int PointCount() const { return static_cast<int>(FPointDatas.size()); }
-    // Stores point i and its display point and moves handle i there; a bad index is ignored.
+    // Stores point i and moves handle i there; a bad index is ignored.
     void SetPoint(int i, QPoint p);
     // Reads point i into p; a bad index leaves p as it was and gives false.
     bool GetPoint(int i, QPoint& p) const;
-    QPoint Point(int i) const;     // (0, 0) for a bad index
-    QPoint DrawPoint(int i) const; // display point, (0, 0) for a bad index
+    QPoint Point(int i) const; // (0, 0) for a bad index
     const std::vector<QPoint>& Points() const { return FPointDatas; }
     // Moves every point by (dx, dy) as it stands (no limits).
     void MoveBy(int dx, int dy);
@@ -110,8 +104,6 @@ class TImageEh {
     TImageEhManage& FImageManage;
     TSmallRectManage FSmlRectManage;
     std::vector<QPoint> FPointDatas;
-    std::vector<QPoint> FDrawPointDatas;
-    double FInverse = 1.0; // display factor
 };
 
 // Four points: 0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left (as first drawn).
@@ -120,18 +112,6 @@ class TRectangle : public TImageEh {
   public:
     explicit TRectangle(TImageEhManage& manage) : TImageEh(manage, 4) {}
     TImageEhType Kind() const override { return itRectangle; }
-    QPolygon GetRgn() const override;
-    void Draw(TShapeCanvas& canvas) const override;
-    void ChangeImageSize(int handle, int dx, int dy) override;
-    void SetPointSmallDatas() override;
-};
-
-// A polyline. Kept for completeness of the shape set; no command creates one.
-class TLine : public TImageEh {
-  public:
-    TLine(TImageEhManage& manage, int pointCount) : TImageEh(manage, pointCount) {}
-    TImageEhType Kind() const override { return itLine; }
-    QPolygon GetRgn() const override;
     void Draw(TShapeCanvas& canvas) const override;
     void ChangeImageSize(int handle, int dx, int dy) override;
     void SetPointSmallDatas() override;
@@ -167,8 +147,8 @@ class TMouseOper {
   public:
     explicit TMouseOper(TImageEhManage& manage) : FImageManage(manage) {}
 
-    // Adds a shape that becomes current and waits to be drawn: itRectangle a rectangle,
-    // itLine a two-point line; itEllipse creates nothing. Earlier shapes stay.
+    // Adds a shape of that kind that becomes current and waits to be drawn. Earlier shapes
+    // stay.
     TImageEh* CreateImage(TImageEhType type);
     // Drops every shape; afterwards presses do nothing until CreateImage.
     bool ClearImages();

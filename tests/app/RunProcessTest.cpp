@@ -2,13 +2,13 @@
 // of a batch, SIGTERM, and two runs on one program folder at once. Nothing a user had may
 // be lost, and the next run must not reuse a number the stopped one gave out.
 #include "TempHome.h"
+#include "TestPhotos.h"
+#include "TestStore.h"
 #include "settings/IniFile.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
-#include "store/Records.h"
 #include "support/RunLock.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
@@ -32,14 +32,7 @@ class RunProcessTest : public ::testing::Test {
     QString photos = FData.path() + "/photos/";
 
     void SetUp() override {
-        TDm dm;
-        QString err;
-        ASSERT_TRUE(dm.PrepareDatabase(FHome.file(kDbFileName), err)) << err.toStdString();
-        const qint32 t = CreateTemplet(dm, err);
-        ASSERT_NE(t, 0) << err.toStdString();
-        TTemplateState st;
-        ASSERT_NE(CreateFontMark(dm, st, t, -1, err), 0) << err.toStdString();
-        ASSERT_TRUE(dm.CloseDatabase(err));
+        MakeStoreWithTemplate(FHome.file(kDbFileName));
         Options.BakSource = false;
         Options.UDRename = false;
         Options.RRule = "IMG_####";
@@ -50,7 +43,8 @@ class RunProcessTest : public ::testing::Test {
         QString err;
         ASSERT_TRUE(SaveOptionGroup(Options, TOptionGroup::Main, err)) << err.toStdString();
     }
-    // Photos big enough that a run takes a while: DSC_0001.jpg ...
+    // Photos big enough that a run takes a while, noise that JPEG cannot squeeze, and a band
+    // that tells the photo (PhotoNumber): DSC_0001.jpg ...
     void Photos(const QString& folder, int n) {
         QDir().mkpath(folder);
         QImage img(900, 600, QImage::Format_RGB32);
@@ -66,17 +60,9 @@ class RunProcessTest : public ::testing::Test {
                 img.save(folder + QStringLiteral("DSC_%1.jpg").arg(i, 4, 10, QLatin1Char('0')), "JPG", 95));
         }
     }
-    static QStringList Files(const QString& root) {
-        QStringList out;
-        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << QDir(root).relativeFilePath(it.next());
-        out.sort();
-        return out;
-    }
     static int Count(const QString& root, const QString& prefix) {
         int n = 0;
-        for (const QString& f : Files(root))
+        for (const QString& f : FilesUnder(root))
             n += f.startsWith(prefix) ? 1 : 0;
         return n;
     }
@@ -84,7 +70,7 @@ class RunProcessTest : public ::testing::Test {
     static int HighestSerial(const QString& root) {
         int high = 0;
         static const QRegularExpression re(QStringLiteral("^IMG_(\\d{4})(\\(\\d+\\))?\\.jpg$"));
-        for (const QString& f : Files(root))
+        for (const QString& f : FilesUnder(root))
             if (const auto m = re.match(f); m.hasMatch()) high = std::max(high, m.captured(1).toInt());
         return high;
     }
@@ -137,7 +123,7 @@ TEST_F(RunProcessTest, AKilledRunLosesNothingAndItsSerialsAreNeverReused) {
     SaveOptions();
     auto photosShown = [&] {
         QSet<int> shown;
-        for (const QString& f : Files(photos))
+        for (const QString& f : FilesUnder(photos))
             shown.insert(PhotoNumber(QImage(photos + f)));
         return shown;
     };
@@ -156,7 +142,7 @@ TEST_F(RunProcessTest, AKilledRunLosesNothingAndItsSerialsAreNeverReused) {
         }
         ::kill(pid_t(p.processId()), SIGKILL);
         ASSERT_TRUE(p.waitForFinished(10000));
-        const QStringList files = Files(photos);
+        const QStringList files = FilesUnder(photos);
         EXPECT_EQ(photosShown(), all) << files.join(' ').toStdString();
         EXPECT_LE(files.size(), n + kill + 1) << files.join(' ').toStdString();
         EXPECT_GT(SavedSerial(), HighestSerial(photos)) << files.join(' ').toStdString();
@@ -185,7 +171,7 @@ TEST_F(RunProcessTest, SigtermStopsBetweenImagesWithASummary) {
     EXPECT_LT(written, 30);
     EXPECT_TRUE(out.contains(QStringLiteral("已写入 %1 张图片").arg(written))) << out.toStdString();
     EXPECT_EQ(SavedSerial(), written + 1);
-    EXPECT_EQ(Files(photos).size(), 30) << "no half file, no stray temporary";
+    EXPECT_EQ(FilesUnder(photos).size(), 30) << "no half file, no stray temporary";
 }
 
 // Two runs into one folder with IMG_####: the second waits for the first and goes on

@@ -7,45 +7,16 @@
 #include "settings/OptionsFile.h"
 #include "support/AppPaths.h"
 #include "testsupport/TempHome.h"
+#include "testsupport/TestPhotos.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 namespace {
-
-void MakePhoto(const QString& path, int seed, const char* format = "JPG") {
-    QImage img(48, 32, QImage::Format_RGB32);
-    img.fill(qRgb((seed * 60) & 255, 90, 200));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(img.save(path, format, 90)) << path.toStdString();
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void WriteBytes(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-QStringList Tree(const QString& root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 // A run as the program makes it: options from the settings file, one text mark, the
 // serial kept in the settings file as outputs are placed.
@@ -100,8 +71,8 @@ class OwnFolderTest : public RunKeepsTest, public ::testing::WithParamInterface<
 
 TEST_P(OwnFolderTest, EverySourceStays) {
     const TOwnFolderCase& c = GetParam();
-    MakePhoto(Src + "a.png", 1, "PNG");
-    MakePhoto(Src + "b.png", 2, "PNG");
+    MakePhoto(Src + "a.png", 1, {48, 32}, "PNG");
+    MakePhoto(Src + "b.png", 2, {48, 32}, "PNG");
     const QByteArray a = ReadBytes(Src + "a.png"), b = ReadBytes(Src + "b.png");
     QString folder = QString::fromUtf8(c.Folder);
     folder.replace("{src}", Src);
@@ -123,7 +94,7 @@ TEST_P(OwnFolderTest, EverySourceStays) {
     expected << "a.png"
              << "b.png";
     expected.sort();
-    EXPECT_EQ(Tree(Src), expected);
+    EXPECT_EQ(FilesUnder(Src), expected);
     EXPECT_EQ(ReadBytes(Src + "a.png"), a) << "the source is untouched";
     EXPECT_EQ(ReadBytes(Src + "b.png"), b);
 }
@@ -155,7 +126,7 @@ TEST_P(SerialUntouchedTest, RunWithoutTheRuleLeavesTheFileAsItWas) {
     WriteBytes(SettingsFile(), ini);
     const TRunResult r = Run({"a.jpg", "b.jpg"});
     EXPECT_EQ(r.Written, 2) << r.FirstError.toStdString();
-    EXPECT_EQ(Tree(Data.path() + "/out/"), (QStringList{"a.jpg", "b.jpg"}));
+    EXPECT_EQ(FilesUnder(Data.path() + "/out/"), (QStringList{"a.jpg", "b.jpg"}));
     EXPECT_EQ(ReadBytes(SettingsFile()), ini);
 }
 
@@ -178,7 +149,7 @@ TEST_F(RunKeepsTest, RunWithTheRuleAdvancesTheSerialByItsOutputs) {
     TRunResult r = Run({"a.jpg", "b.jpg", "c.jpg"});
     EXPECT_EQ(r.Written, 2);
     EXPECT_EQ(r.Failed, 1);
-    EXPECT_EQ(Tree(out), (QStringList{"W_42.jpg", "W_43.jpg"}));
+    EXPECT_EQ(FilesUnder(out), (QStringList{"W_42.jpg", "W_43.jpg"}));
     TOptions o = DefaultOptions();
     QString err;
     ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
@@ -187,7 +158,7 @@ TEST_F(RunKeepsTest, RunWithTheRuleAdvancesTheSerialByItsOutputs) {
 
     r = Run({"a.jpg"});
     EXPECT_EQ(r.Written, 1);
-    EXPECT_EQ(Tree(out), (QStringList{"W_42.jpg", "W_43.jpg", "W_44.jpg"}));
+    EXPECT_EQ(FilesUnder(out), (QStringList{"W_42.jpg", "W_43.jpg", "W_44.jpg"}));
     ASSERT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err));
     EXPECT_EQ(o.RStart, 45);
 }

@@ -19,9 +19,8 @@ using TCorners = std::array<QPoint, 4>;
 // Remembers what the editor asks to be drawn.
 struct TRecordingCanvas : TShapeCanvas {
     std::vector<QRect> Frames, Handles;
-    std::vector<QPolygon> Lines;
     void DrawFrame(const QRect& box, int) override { Frames.push_back(box); }
-    void DrawPolyline(const QPolygon& points, int) override { Lines.push_back(points); }
+    void DrawPolyline(const QPolygon&, int) override {}
     void DrawHandle(const QRect& box) override { Handles.push_back(box); }
 };
 
@@ -88,12 +87,6 @@ TEST_F(ShapeEditor, PointDatasFallBackToThePictureCorners) {
     EXPECT_EQ(Corners(), (TCorners{}));
     EXPECT_EQ(Oper.GetPointDatas(4), QPoint(0, 0));
     EXPECT_EQ(Oper.GetPointDatas(-1), QPoint(0, 0));
-
-    // An ellipse is not made; the rectangle stays current.
-    TImageEh* rect = Oper.CurImage();
-    EXPECT_EQ(Oper.CreateImage(itEllipse), nullptr);
-    EXPECT_EQ(Oper.CurImage(), rect);
-    EXPECT_EQ(Manage.Count(), 1);
 }
 
 TEST_F(ShapeEditor, CreateSpansFromPressToPointerAndShowsHandlesOnRelease) {
@@ -305,27 +298,6 @@ TEST_F(ShapeEditor, PointsOutOfRangeAreIgnored) {
     EXPECT_EQ(r.SmallRects().SmallRect(1)->FPoint, QPoint(7, 8));
     EXPECT_EQ(r.SmallRects().Count(), 8);
     EXPECT_EQ(r.SmallRects().SmallRect(8), nullptr);
-}
-
-TEST_F(ShapeEditor, LineRegionIsABandAcrossItsShallowerDirection) {
-    TLine flat(Manage, 2);
-    flat.SetPoint(0, QPoint(10, 10));
-    flat.SetPoint(1, QPoint(50, 20));
-    EXPECT_EQ(flat.GetRgn(), QPolygon({QPoint(10, 7), QPoint(50, 17), QPoint(50, 23), QPoint(10, 13)}));
-    EXPECT_TRUE(flat.IsImage(QPoint(30, 16)));
-    EXPECT_TRUE(flat.FVisible);
-    EXPECT_FALSE(flat.IsImage(QPoint(30, 22)));
-    EXPECT_FALSE(flat.FVisible);
-
-    TLine steep(Manage, 2);
-    steep.SetPoint(0, QPoint(10, 10));
-    steep.SetPoint(1, QPoint(10, 50));
-    EXPECT_EQ(steep.GetRgn(), QPolygon({QPoint(7, 10), QPoint(7, 50), QPoint(13, 50), QPoint(13, 10)}));
-
-    // A line's handle drags only its own point, without limits.
-    steep.ChangeImageSize(1, 200, 0);
-    EXPECT_EQ(steep.Point(1), QPoint(210, 50));
-    EXPECT_EQ(steep.Point(0), QPoint(10, 10));
 }
 
 } // namespace

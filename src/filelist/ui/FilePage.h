@@ -1,24 +1,20 @@
 #pragma once
-// Page "一 选择图片文件": the listed files and folders as a two-level grid, the commands
-// that fill and prune the list, drops on the window, and the common step LoadDir that
-// rebuilds the current image list, the count text and the preview strip.
+// Page "一 选择图片文件": the buttons and the grid of the listed files and folders (the
+// grid and the commands live in their own classes), drops on the window, and the common
+// step LoadDir that rebuilds the current images, the count text and the preview strip.
 #include "settings/Options.h"
-#include "store/AllType.h"
 
-#include <QList>
 #include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
-class QAction;
 class QCheckBox;
 class QLabel;
-class QMenu;
 class QPushButton;
-class QSqlDatabase;
 class QTreeView;
+class TFileCommands;
 class TFileGridModel;
-class TPathOpt;
+class TFileGridView;
 class TThumbStrip;
 struct TWindowContext;
 
@@ -26,7 +22,6 @@ class TFilePage : public QWidget {
     Q_OBJECT
   public:
     explicit TFilePage(TWindowContext& ctx, QWidget* parent = nullptr);
-    ~TFilePage() override;
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o) const;
 
@@ -39,13 +34,11 @@ class TFilePage : public QWidget {
     // Names dropped on the main window.
     void TakeDroppedFiles(const QStringList& names);
 
-    // Rebuilds the current image list, the count text and the strip.
+    // Rebuilds the current images, the count text and the strip.
     void LoadDir();
 
-    // The commands of the page.
+    // The commands of the page (TFileCommands).
     void AddFiles();
-    // With a non-empty `presetPath` the folder field is fixed to it; `refresh` off leaves
-    // the views and the strip alone (a drop refreshes once after all its names).
     bool AddFolder(const QString& presetPath = {}, bool refresh = true);
     void RemoveSelected();
     void RemoveAll();
@@ -54,19 +47,14 @@ class TFilePage : public QWidget {
     // The number of thumbnails the strip shows was changed ("图片显示数量").
     void OnDspNumChanged(int value);
 
-    // "上一张" / "下一张": moves the strip's selection one item, never past the ends.
-    void MoveStripSelection(int delta);
-
     TThumbStrip* Strip() const { return FStrip; }
-    TFileGridModel* GridModel() const { return FModel; }
+    TFileGridView* GridView() const { return FView; }
+    TFileGridModel* GridModel() const;
+    TFileCommands* Commands() const { return FCommands; }
 
     QPushButton *btnAddFile, *btnAddDir, *btnRemoveSel, *btnRemoveAll, *btnRemoveInvalid;
     QCheckBox* chkInclSubDir;
-    QTreeView* grdtvFile;
-    QLabel *lblFooterCaption, *lblFooterCount;
-    QMenu *pmFile, *pmFileExt;
-    QAction *actPreview, *actSimpleAdd, *actSelectAll, *actCopy, *actMark, *actInvert, *actUnmark,
-        *actUnmarkAll, *actRemoveSel, *actRemoveAll, *actRemoveInvalid, *actRefresh, *actDelete;
+    QTreeView* grdtvFile; // the grid view's tree
 
   signals:
     void OptionsEdited();
@@ -77,44 +65,16 @@ class TFilePage : public QWidget {
     // A command changed the list and wants the page in front, before its row is focused.
     void PageWanted();
 
-  protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
   private:
-    enum class TMark { On, Invert, Off };
-    enum class TAdd { Cancelled, Failed, Added };
-    TAdd AddFolderRows(const QString& presetPath, bool refresh);
-    void BuildActions();
-    void ShowMenu(const QPoint& pos);
-    void SetMarks(TMark how);
-    void UnmarkAll();
-    // Reloads a view after its marks changed; the chosen rows and the focused one stay.
-    bool ReloadKeepingSelection(TViewKind kind);
+    void ExcludeFromStrip();
     // Status panel 0: the number of images (n < 0: unknown) and the folders passed over.
     void ShowCount(int n, const QStringList& skipped);
-    void SelectAllOfLevel();
-    void CopySelection();
-    bool RefreshViews(TViewKind kind, qint32 id);
-    void FocusFileRow(qint32 id, bool expandIt);
-    void SyncCursorFromView();
-    void RunOnCurrentRow(bool stamp);
-    void SyncViewFromCursor();
-    void UpdateFooter();
-    void PlaceFooter();
-    bool ShowError(const QString& text);
-    TPathOpt& PathOpt();
-    QList<int> SelectedFileRows() const;
-    QSqlDatabase Db() const;
 
     TWindowContext& FCtx;
-    TFileGridModel* FModel = nullptr;
+    TFileGridView* FView = nullptr;
+    TFileCommands* FCommands = nullptr;
     TThumbStrip* FStrip = nullptr;
-    TPathOpt* FPathOpt = nullptr;
     QPointer<QLabel> FCountPanel;
-    QWidget* FFooter = nullptr;
     bool FApplying = false;
-    bool FSyncing = false;
     bool FRefreshingForStrip = false;
-    QList<qint32> FExpandedIds; // folder rows open before the views were reloaded
-    QStringList FScanSkipped;   // folders an add-folder scan passed over, for the next count
 };

@@ -243,12 +243,3 @@ void TThumbStrip::SelectionChanged() {
     if (FPanels[2]) FPanels[2]->setText(QDir::toNativeSeparators(file));
     FCtx.RefreshPreview();
 }
-
-void TThumbStrip::MoveSelection(int delta) {
-    const int n = LVImage->count();
-    if (n == 0) return;
-    const QList<QListWidgetItem*> sel = LVImage->selectedItems();
-    const int cur = sel.isEmpty() ? -1 : LVImage->row(sel.first());
-    const int next = qBound(0, cur + delta, n - 1);
-    if (next != cur) LVImage->setCurrentRow(next);
-}

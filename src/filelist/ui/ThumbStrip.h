@@ -26,8 +26,6 @@ class TThumbStrip : public QWidget {
     void Rebuild();
     // True while thumbnails are still coming in.
     bool IsBuilding() const { return FJob != nullptr; }
-    // Moves the selection `delta` items, never past either end.
-    void MoveSelection(int delta);
 
     // The status bar panels the strip writes: the count, the modified date and the full
     // name of the selected image. Handed in by the main window; any may be missing.

@@ -17,10 +17,12 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
+#include <cstdlib>
 #include <functional>
 
 class FilePageFixture : public WindowFixture {
@@ -147,4 +149,10 @@ class FilePageFixture : public WindowFixture {
         sm->setCurrentIndex(Model()->index(*rows.begin(), 0), QItemSelectionModel::NoUpdate);
     }
     QString Panel(int i) { return Window->StatusPanels[i]->text(); }
+    // Presses "下一张" (delta > 0) or "上一张" (delta < 0) on the text page |delta| times.
+    void StepStrip(int delta) {
+        auto* button = Find<QPushButton>(delta > 0 ? "btnFNext" : "btnFPre");
+        for (int i = 0; i < std::abs(delta); ++i)
+            button->click();
+    }
 };

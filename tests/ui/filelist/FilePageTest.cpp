@@ -55,8 +55,8 @@ TEST_F(FilePageFixture, AddingFiveFilesListsThemLocatesTheLastAndFillsTheStrip) 
     EXPECT_EQ(Model()->index(0, TFileGridModel::colExt).data().toString(), QStringLiteral(".jpg"));
     EXPECT_FALSE(Model()->index(0, TFileGridModel::colOriSize).data().toString().isEmpty());
     EXPECT_FALSE(Model()->hasChildren(Model()->index(0, 0))) << "file rows show no expand button";
-    EXPECT_EQ(Page->lblFooterCaption->text(), QStringLiteral("合计:"));
-    EXPECT_EQ(Page->lblFooterCount->text(), QStringLiteral("5"));
+    EXPECT_EQ(Find<QLabel>("lblFooterCaption")->text(), QStringLiteral("合计:"));
+    EXPECT_EQ(Find<QLabel>("lblFooterCount")->text(), QStringLiteral("5"));
 
     EXPECT_EQ(StripCaptions(), (QStringList{"p0.jpg", "p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}));
     EXPECT_EQ(Panel(0), QStringLiteral("当前选择的(包含子文件夹)图片共有：5 张"));
@@ -130,7 +130,7 @@ TEST_F(FilePageFixture, AddFolderAsOneRowShowsItsPatternsAndTheirMarksDriveTheSt
 
     // "取消所有勾选" in the extension level clears that folder's patterns only.
     Page->grdtvFile->setCurrentIndex(png);
-    Page->actUnmarkAll->trigger();
+    Find<QAction>("actUnmarkAll")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE IsSel <> 0"), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel <> 0"), 1);
@@ -230,7 +230,7 @@ TEST_F(FilePageFixture, RemovingAMixedSelectionTakesTheFoldersPatternsAlong) {
     EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ?", {id2}), 10);
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 0)
         << "the grid stands on the row after the removed ones";
-    EXPECT_EQ(Page->lblFooterCount->text(), QStringLiteral("2"));
+    EXPECT_EQ(Find<QLabel>("lblFooterCount")->text(), QStringLiteral("2"));
 
     // Remove invalid: a listed file gone from disk goes, folders stay.
     QFile::remove(y);
@@ -256,39 +256,39 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 3) << "opening a folder focuses its row";
 
     SelectRows({0, 2});
-    Page->actUnmark->trigger();
+    Find<QAction>("actUnmark")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel = 0"), 2);
     EXPECT_EQ(StripCaptions(), QStringList{"m1.jpg"});
 
     SelectRows({0, 1});
-    Page->actInvert->trigger();
+    Find<QAction>("actInvert")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(StripCaptions(), QStringList{"m0.jpg"});
 
     SelectRows({1});
-    Page->actMark->trigger();
+    Find<QAction>("actMark")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(StripCaptions(), (QStringList{"m0.jpg", "m1.jpg"}));
 
     // Select all on the file level takes the file level only, open folders or not.
     SelectRows({0});
-    Page->actSelectAll->trigger();
+    Find<QAction>("actSelectAll")->trigger();
     const QModelIndexList sel = Page->grdtvFile->selectionModel()->selectedRows();
     EXPECT_EQ(sel.size(), 4);
     for (const QModelIndex& i : sel)
         EXPECT_FALSE(TFileGridModel::IsExtRow(i));
     // ... and on the extension level the focused folder's patterns.
     Page->grdtvFile->setCurrentIndex(Model()->index(2, 0, Model()->index(3, 0)));
-    Page->actSelectAll->trigger();
+    Find<QAction>("actSelectAll")->trigger();
     EXPECT_EQ(Page->grdtvFile->selectionModel()->selectedRows().size(), 10);
 
     SelectRows({0, 1});
-    Page->actCopy->trigger();
+    Find<QAction>("actCopy")->trigger();
     EXPECT_TRUE(QGuiApplication::clipboard()->text().startsWith(files[0] + '\t'));
     EXPECT_EQ(QGuiApplication::clipboard()->text().count(u'\n'), 1);
 
-    Page->actUnmarkAll->trigger();
+    Find<QAction>("actUnmarkAll")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel <> 0"), 0);
     EXPECT_EQ(Strip()->count(), 0);
@@ -300,9 +300,9 @@ TEST_F(FilePageFixture, MarksOnSelectedRowsAndTheLevelsOwnSelectAll) {
         EXPECT_FALSE(keys.contains(a->shortcut().toString())) << a->shortcut().toString().toStdString();
         keys.insert(a->shortcut().toString());
     }
-    EXPECT_EQ(Page->actUnmarkAll->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
-    EXPECT_TRUE(Page->actPreview->isEnabled());
-    EXPECT_TRUE(Page->actSimpleAdd->isEnabled());
+    EXPECT_EQ(Find<QAction>("actUnmarkAll")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+    EXPECT_TRUE(Find<QAction>("actPreview")->isEnabled());
+    EXPECT_TRUE(Find<QAction>("actSimpleAdd")->isEnabled());
 }
 
 TEST_F(FilePageFixture, DroppedFolderCancelledIgnoresTheNamesAfterIt) {
@@ -371,13 +371,11 @@ TEST_F(FilePageFixture, StripHoldsNoMoreThanTheDisplayNumberAndMovesWithinItsEnd
     EXPECT_EQ(Strip()->count(), 3);
     EXPECT_EQ(Ctx().Options.UDDspNum, 3);
 
-    Page->MoveStripSelection(1);
-    Page->MoveStripSelection(1);
-    Page->MoveStripSelection(1);
+    StepStrip(3);
     EXPECT_EQ(Strip()->currentRow(), 2) << "never past the last";
     EXPECT_EQ(Ctx().CurrentList.GetIndex(), 2);
     EXPECT_EQ(Panel(2), QDir::toNativeSeparators(Ctx().CurrentList.GetCurFullFN()));
-    Page->MoveStripSelection(-10);
+    StepStrip(-3);
     EXPECT_EQ(Strip()->currentRow(), 0);
 
     // Unticking "包含子文件夹" reloads and says so in the count text.
@@ -519,7 +517,7 @@ TEST_F(FilePageFixture, UnreadableSubFoldersAreCountedInTheStatusBarAndNamedInIt
 
     // Choosing a thumbnail rewrites the count text; the note stays with it.
     const QString text = Panel(0);
-    Page->MoveStripSelection(1);
+    StepStrip(1);
     EXPECT_EQ(Panel(0), text);
 
     // Once the folders can be read again, the note and the tip go.
@@ -547,7 +545,7 @@ TEST_F(FilePageFixture, ThePreviewsFollowTheStripAndEmptyWithIt) {
     const char* pictures[] = {"imgTem", "imgFont", "imgImage"};
     for (const char* name : pictures)
         EXPECT_EQ(Find<QLabel>(name)->pixmap().size(), QSize(60, 40)) << name;
-    Page->MoveStripSelection(1);
+    StepStrip(1);
     for (const char* name : pictures)
         EXPECT_EQ(Find<QLabel>(name)->pixmap().size(), QSize(30, 50)) << name;
 
@@ -586,7 +584,7 @@ TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
     ASSERT_EQ(marks(), QStringLiteral("xxxxx"));
 
     SelectRows({1, 2, 4});
-    Page->actInvert->trigger();
+    Find<QAction>("actInvert")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(marks(), QStringLiteral("x..x."));
     EXPECT_EQ(Count("SELECT COUNT(*) FROM file WHERE IsSel <> 0"), 2);
@@ -594,17 +592,17 @@ TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
     EXPECT_EQ(Page->grdtvFile->currentIndex().row(), 1);
     EXPECT_EQ(StripCaptions(), (QStringList{"k0.jpg", "k3.jpg"}));
 
-    Page->actInvert->trigger();
+    Find<QAction>("actInvert")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(marks(), QStringLiteral("xxxxx"));
     EXPECT_EQ(chosen(), (QList<int>{1, 2, 4}));
 
-    Page->actUnmarkAll->trigger();
+    Find<QAction>("actUnmarkAll")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(marks(), QStringLiteral("....."));
     EXPECT_EQ(chosen(), (QList<int>{1, 2, 4}));
     SelectRows({0, 3});
-    Page->actMark->trigger();
+    Find<QAction>("actMark")->trigger();
     ASSERT_TRUE(WaitStrip());
     EXPECT_EQ(marks(), QStringLiteral("x..x."));
 
@@ -616,7 +614,7 @@ TEST_F(FilePageFixture, MarkCommandsKeepTheChosenRows) {
     for (int x : {0, 2})
         sm->select(Model()->index(x, 0, folder), QItemSelectionModel::Select | QItemSelectionModel::Rows);
     sm->setCurrentIndex(Model()->index(2, 0, folder), QItemSelectionModel::NoUpdate);
-    Page->actInvert->trigger();
+    Find<QAction>("actInvert")->trigger();
     ASSERT_TRUE(WaitStrip());
     const qint32 fid = Model()->FileId(4);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM fileext WHERE fid = ? AND IsSel = 0", {fid}), 2);

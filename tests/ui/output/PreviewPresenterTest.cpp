@@ -2,6 +2,7 @@
 #include "output/ui/PreviewPresenter.h"
 #include "FakeUiServices.h"
 #include "filelist/Imgfile.h"
+#include "render/PreviewBox.h"
 #include "render/ui/BorderOverlay.h"
 #include "settings/Options.h"
 #include "store/DataMod.h"
@@ -32,7 +33,7 @@ class PreviewPresenterTest : public ::testing::Test {
     void SetUp() override {
         Box = new QGroupBox(&Window);
         Box->setObjectName(QStringLiteral("GbTem"));
-        Box->setFixedSize(360, 520);
+        Box->setFixedSize(kPreviewFrame);
         Tem = new QLabel(Box);
         Tem->setObjectName(QStringLiteral("imgTem"));
         Font = new QLabel(&Window);
@@ -65,9 +66,10 @@ TEST_F(PreviewPresenterTest, LargeImageIsFittedIntoTheBoxAndShownOnAllThreePages
     Ctx.CurrentList.SetIndex(0);
     TPreviewPresenter p(Ctx, Targets(), &Window);
     p.ReFreshGpImage();
-    EXPECT_EQ(p.Canvas().size(), QSize(358, 358));
+    const QSize fitted(kPreviewBox.width(), kPreviewBox.width()); // the box is taller than wide
+    EXPECT_EQ(p.Canvas().size(), fitted);
     for (QLabel* l : {Tem, Font, Image})
-        EXPECT_EQ(l->pixmap().size(), QSize(358, 358)) << l->objectName().toStdString();
+        EXPECT_EQ(l->pixmap().size(), fitted) << l->objectName().toStdString();
     EXPECT_TRUE(Ui.Messages.empty());
 }
 
@@ -116,8 +118,10 @@ TEST_F(PreviewPresenterTest, APictureTheBoxShrinksToNothingNamesTheBox) {
     p.ShowImage(thin);
     ASSERT_EQ(Ui.Messages.size(), 1u);
     EXPECT_EQ(Ui.Messages[0].text,
-              QStringLiteral("图片“%1”（1001×1）按预览框（358×518）缩小后为 358×0 像素，边长为 0，无法处理。")
-                  .arg(thin));
+              QStringLiteral("图片“%1”（1001×1）按预览框（%2×%3）缩小后为 %2×0 像素，边长为 0，无法处理。")
+                  .arg(thin)
+                  .arg(kPreviewBox.width())
+                  .arg(kPreviewBox.height()));
 }
 
 TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
@@ -130,6 +134,7 @@ TEST_F(PreviewPresenterTest, ANewPictureClearsTheBorderShapes) {
     int changes = 0;
     QObject::connect(Overlay, &TBorderOverlay::ShapesChanged, [&] { ++changes; });
     p.ReFreshGpImage();
+    EXPECT_EQ(changes, 1) << "the started rectangle is dropped, and says so once";
     EXPECT_EQ(Overlay->PictureSize(), QSize(300, 200));
     EXPECT_EQ(Overlay->GetPointDatas(2), QPoint(300, 200)) << "no shape: the picture's own corners";
 }
