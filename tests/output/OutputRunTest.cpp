@@ -6,8 +6,8 @@
 #include "output/OutputFormat.h"
 #include "output/TiffWriter.h"
 #include "support/FileIdentity.h"
+#include "testsupport/TestPhotos.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QImageReader>
@@ -19,38 +19,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A photo-like picture: a gradient with a shape, distinct per seed.
-void MakePhoto(const QString& path, int seed, QSize size = {64, 48}, const char* format = "JPG") {
-    QImage img(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y)
-        for (int x = 0; x < size.width(); ++x)
-            img.setPixel(x, y, qRgb((x * 4 + seed * 40) & 255, (y * 5) & 255, (seed * 70) & 255));
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    ASSERT_TRUE(img.save(path, format, 90)) << path.toStdString();
-}
-
-void WriteBytes(const QString& path, const QByteArray& b) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(b);
-}
-
-QByteArray ReadBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-// Every file below a folder, relative, sorted.
-QStringList Tree(const QString& root) {
-    QStringList out;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(root).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
 
 class OutputRunTest : public ::testing::Test {
   protected:
@@ -103,7 +71,7 @@ TEST_F(OutputRunTest, FailedImagesGoToTheErrorListOneLineEach) {
     EXPECT_EQ(r.Written, 1);
     EXPECT_EQ(r.Failed, 2);
     EXPECT_TRUE(r.Completed); // the list was gone through, whatever its last image did
-    EXPECT_EQ(Tree(out), QStringList{"b.jpg"});
+    EXPECT_EQ(FilesUnder(out), QStringList{"b.jpg"});
     const QByteArray bytes = ReadBytes(plan.ErrorListFile);
     ASSERT_GE(bytes.size(), 2);
     EXPECT_EQ(bytes.left(2), QByteArray("\xFF\xFE", 2));
@@ -142,7 +110,7 @@ TEST_F(OutputRunTest, SourceStaysWhenTheOutputGoesElsewhere) {
     plan.Options.UDFormat = 0; // JPEG
     const TRunResult r = Run();
     EXPECT_EQ(r.Written, 1);
-    EXPECT_EQ(Tree(out), QStringList{"a/b/x.jpg"}) << "sub-folders below the base folder are kept";
+    EXPECT_EQ(FilesUnder(out), QStringList{"a/b/x.jpg"}) << "sub-folders below the base folder are kept";
     EXPECT_TRUE(QFile::exists(src + "a/b/x.png"));
     EXPECT_EQ(QImageReader(out + "a/b/x.jpg").format(), "jpeg");
 }
@@ -154,7 +122,7 @@ TEST_F(OutputRunTest, InItsOwnFolderTheOutputTakesTheSourcesPlace) {
     plan.Options.UDSelFormat = false;
     plan.Options.UDFormat = 0;
     EXPECT_EQ(Run().Written, 1);
-    EXPECT_EQ(Tree(src), QStringList{"a/x.jpg"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"a/x.jpg"});
 }
 
 TEST_F(OutputRunTest, SameNameReplacesOrNumbers) {
@@ -163,23 +131,23 @@ TEST_F(OutputRunTest, SameNameReplacesOrNumbers) {
     List({"x.jpg"}, src);
     plan.Options.OverrightExist = true;
     EXPECT_EQ(Run().Written, 1);
-    EXPECT_EQ(Tree(src), QStringList{"x.jpg"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"x.jpg"});
     EXPECT_NE(ReadBytes(src + "x.jpg"), original) << "replaced by the stamped picture";
 
     plan.Options.OverrightExist = false;
     const QByteArray once = ReadBytes(src + "x.jpg");
     EXPECT_EQ(Run().Written, 1);
     // x(1).jpg is written, then x.jpg, now another file in the same folder, is removed.
-    EXPECT_EQ(Tree(src), QStringList{"x(1).jpg"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"x(1).jpg"});
     EXPECT_NE(ReadBytes(src + "x(1).jpg"), once);
 }
 
-TEST_F(OutputRunTest, UpperCaseExtensionIsTheSameFileNotDeleted) {
+TEST_F(OutputRunTest, LowerCasedExtensionIsAnotherNameAndReplacesTheSource) {
     MakePhoto(src + "IMG.JPG", 3);
     List({"IMG.JPG"}, src);
     plan.Options.RExtend = 2; // lower case: IMG.jpg is another name, another file here
     EXPECT_EQ(Run().Written, 1);
-    EXPECT_EQ(Tree(src), QStringList{"IMG.jpg"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"IMG.jpg"});
 }
 
 TEST_F(OutputRunTest, SerialGoesOnAcrossRunsAndOnlyForWrittenImages) {
@@ -192,12 +160,12 @@ TEST_F(OutputRunTest, SerialGoesOnAcrossRunsAndOnlyForWrittenImages) {
     plan.Options.RRule = "IMG_####";
     plan.Options.RStart = 9;
     TRunResult r = Run();
-    EXPECT_EQ(Tree(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg"}));
+    EXPECT_EQ(FilesUnder(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg"}));
     EXPECT_EQ(r.NextSerial, 11);
     plan.Options.RStart = r.NextSerial;
     List({"a.jpg"}, src);
     r = Run();
-    EXPECT_EQ(Tree(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg", "IMG_0011.jpg"}));
+    EXPECT_EQ(FilesUnder(out), (QStringList{"IMG_0009.jpg", "IMG_0010.jpg", "IMG_0011.jpg"}));
     EXPECT_EQ(r.NextSerial, 12);
 }
 
@@ -226,7 +194,7 @@ TEST_F(OutputRunTest, AFailedBackupEndsTheRunWithItsMessage) {
     EXPECT_TRUE(r.StopMessage.startsWith(QStringLiteral("备份原来文件到文件夹： ")))
         << r.StopMessage.toStdString();
     EXPECT_EQ(r.Written, 0);
-    EXPECT_TRUE(Tree(out).isEmpty());
+    EXPECT_TRUE(FilesUnder(out).isEmpty());
 }
 
 TEST_F(OutputRunTest, ViewerWritesOnlyIntoTheWorkingFolder) {
@@ -241,7 +209,7 @@ TEST_F(OutputRunTest, ViewerWritesOnlyIntoTheWorkingFolder) {
     const TRunResult r = Run();
     EXPECT_EQ(r.LastOutput, plan.WorkDir + "P_005.png");
     EXPECT_EQ(r.NextSerial, 5) << "the viewer preview does not use up a number";
-    EXPECT_EQ(Tree(src), QStringList{"x.png"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"x.png"});
     EXPECT_FALSE(QDir(root + "bak").exists());
 }
 
@@ -254,7 +222,7 @@ TEST_F(OutputRunTest, DamagedSourceFailsAndStaysWhole) {
     const TRunResult r = Run();
     EXPECT_EQ(r.Failed, 1);
     EXPECT_EQ(ReadBytes(src + "x.jpg"), cut);
-    EXPECT_EQ(Tree(src), QStringList{"x.jpg"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"x.jpg"});
 }
 
 TEST_F(OutputRunTest, ManyWorkersWriteWhatOneWrites) {
@@ -284,8 +252,8 @@ TEST_F(OutputRunTest, ManyWorkersWriteWhatOneWrites) {
     EXPECT_EQ(one.Written, 11);
     EXPECT_EQ(four.Written, 11);
     EXPECT_EQ(one.NextSerial, four.NextSerial);
-    const QStringList files = Tree(root + "one/");
-    ASSERT_EQ(files, Tree(root + "four/"));
+    const QStringList files = FilesUnder(root + "one/");
+    ASSERT_EQ(files, FilesUnder(root + "four/"));
     for (const QString& f : files)
         if (!f.endsWith("errors.txt")) {
             EXPECT_EQ(ReadBytes(root + "one/" + f), ReadBytes(root + "four/" + f)) << f.toStdString();
@@ -322,7 +290,7 @@ TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
         // Decodes cut short by the stop are no failures of their images.
         EXPECT_EQ(r.Failed, 0);
         EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
-        const QStringList files = Tree(to);
+        const QStringList files = FilesUnder(to);
         EXPECT_EQ(files.size(), 3);
         for (const QString& f : files) {
             QImage img;
@@ -330,13 +298,40 @@ TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
             EXPECT_EQ(img.size(), QSize(400, 300));
         }
     }
-    EXPECT_EQ(Tree(src).size(), 20) << "no source touched";
+    EXPECT_EQ(FilesUnder(src).size(), 20) << "no source touched";
 }
 
+// The window goes on editing its template while a batch runs: every image of the run is
+// drawn with the template as it stood at the start.
 TEST_F(OutputRunTest, ARunUsesItsOwnCopyOfTheTemplate) {
-    TTemplateState copy = plan.State;
-    copy.FontInfoList[0]->FText = "changed";
-    EXPECT_EQ(plan.State.FontInfoList[0]->FText, "AB");
+    for (int i = 1; i <= 4; ++i)
+        MakePhoto(src + QString("p%1.jpg").arg(i), i);
+    List({"p1.jpg", "p2.jpg", "p3.jpg", "p4.jpg"}, src);
+    TTemplateState window = std::move(plan.State); // the template the window edits
+    plan.State = window;                           // the run's copy, taken as the window takes it
+    auto runInto = [&](const QString& folder, const TRunProgressFn& progress = {}) {
+        plan.Options.UDExportDir = false;
+        plan.Options.ExportOtherDir = folder;
+        const TRunResult r = RunOutput(plan, pool, cancel, progress);
+        EXPECT_EQ(r.Written, 4) << r.FirstError.toStdString();
+    };
+    // Once the first image is placed, the later ones are still to be drawn.
+    runInto(root + "edited/", [&](const TRunProgress& p) {
+        if (p.Committed != 1) return;
+        window.FontInfoList[0]->FText = "changed";
+        window.FontInfoList[0]->FSize = 30;
+        window.FontInfoList[0]->FColor = 0x00FF00;
+    });
+    runInto(root + "unedited/");
+    for (int i = 1; i <= 4; ++i) {
+        const QString name = QString("p%1.jpg").arg(i);
+        EXPECT_EQ(ReadBytes(root + "edited/" + name), ReadBytes(root + "unedited/" + name))
+            << name.toStdString();
+    }
+    // The edit shows in a run that starts after it.
+    plan.State = window;
+    runInto(root + "after/");
+    EXPECT_NE(ReadBytes(root + "after/p4.jpg"), ReadBytes(root + "unedited/p4.jpg"));
 }
 
 TEST_F(OutputRunTest, OneFixedNameInTheSourcesFolderKeepsEveryPhoto) {
@@ -350,7 +345,7 @@ TEST_F(OutputRunTest, OneFixedNameInTheSourcesFolderKeepsEveryPhoto) {
     plan.Options.RRule = "fixed";
     plan.Options.OverrightExist = true;
     EXPECT_EQ(Run().Written, 3);
-    EXPECT_EQ(Tree(src), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
+    EXPECT_EQ(FilesUnder(src), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
 }
 
 TEST_F(OutputRunTest, OneFixedNameElsewhereReplacesThePreviousOutput) {
@@ -362,11 +357,11 @@ TEST_F(OutputRunTest, OneFixedNameElsewhereReplacesThePreviousOutput) {
     plan.Options.RRule = "fixed";
     plan.Options.OverrightExist = true;
     EXPECT_EQ(Run().Written, 2);
-    EXPECT_EQ(Tree(out), QStringList{"fixed.jpg"});
+    EXPECT_EQ(FilesUnder(out), QStringList{"fixed.jpg"});
     plan.Options.OverrightExist = false;
     EXPECT_EQ(Run().Written, 2);
-    EXPECT_EQ(Tree(out), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
-    EXPECT_EQ(Tree(src).size(), 2);
+    EXPECT_EQ(FilesUnder(out), (QStringList{"fixed(1).jpg", "fixed(2).jpg", "fixed.jpg"}));
+    EXPECT_EQ(FilesUnder(src).size(), 2);
 }
 
 TEST_F(OutputRunTest, OnlyARegularFileIsEverReplaced) {
@@ -405,7 +400,7 @@ TEST_F(OutputRunTest, AnOutputNeverReplacesAPhotoOfTheRunNotReadYet) {
         plan.Files = {{folder + "a.png", folder}, {folder + "a.jpg", folder}};
         pool.setMaxThreadCount(jobs);
         EXPECT_EQ(Run().Written, 2);
-        EXPECT_EQ(Tree(folder), (QStringList{"a(1).jpg", "a.jpg"}));
+        EXPECT_EQ(FilesUnder(folder), (QStringList{"a(1).jpg", "a.jpg"}));
     };
     runIn(root + "one/", 1);
     runIn(root + "two/", 2);
@@ -431,7 +426,7 @@ TEST_F(OutputRunTest, ARenameRuleOntoLaterPhotosKeepsEveryPhoto) {
     const TRunResult r = Run();
     EXPECT_EQ(r.Written, 6);
     EXPECT_EQ(r.NextSerial, 9);
-    const QStringList files = Tree(src);
+    const QStringList files = FilesUnder(src);
     ASSERT_EQ(files.size(), 6) << files.join(' ').toStdString();
     // Which photo each file shows: the seed whose blue is nearest.
     QList<int> seeds;
@@ -527,7 +522,7 @@ TEST_F(OutputRunTest, AOnePageOutputNeverReplacesAMultiPageSource) {
     TRunResult r = Run();
     EXPECT_EQ(r.Written, 1);
     EXPECT_TRUE(r.Notes.isEmpty());
-    EXPECT_EQ(Tree(src), QStringList{"a.tif"});
+    EXPECT_EQ(FilesUnder(src), QStringList{"a.tif"});
     EXPECT_EQ(QImageReader(src + "a.tif").imageCount(), 2);
 
     WriteBytes(src + "b.tif", tiff);
@@ -536,7 +531,7 @@ TEST_F(OutputRunTest, AOnePageOutputNeverReplacesAMultiPageSource) {
     plan.Options.UDFormat = 0; // JPEG
     r = Run();
     EXPECT_EQ(r.Written, 1);
-    EXPECT_EQ(Tree(src), (QStringList{"a.tif", "b.jpg", "b.tif"}));
+    EXPECT_EQ(FilesUnder(src), (QStringList{"a.tif", "b.jpg", "b.tif"}));
     EXPECT_EQ(ReadBytes(src + "b.tif"), tiff);
     ASSERT_EQ(r.Notes.size(), 1);
     EXPECT_TRUE(r.Notes[0].contains("b.tif")) << r.Notes[0].toStdString();
