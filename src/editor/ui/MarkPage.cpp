@@ -3,6 +3,7 @@
 #include "editor/ui/EditorShared.h"
 #include "editor/ui/EditorWidgets.h"
 #include "editor/ui/MarkGrid.h"
+#include "render/PreviewBox.h"
 #include "store/DataMod.h"
 #include "store/Records.h"
 #include "store/TemplateState.h"
@@ -103,11 +104,11 @@ TMarkPage<TRec>::TMarkPage(TWindowContext& ctx, QWidget* parent) : TMarkPageBase
     using K = TMarkKind<TRec>;
     GbPreview = new QGroupBox(QStringLiteral("效果预览"));
     GbPreview->setObjectName(Name("Gb", K::Noun));
-    GbPreview->setFixedSize(360, 520);
+    GbPreview->setFixedSize(kPreviewFrame);
     ImgPreview = new QLabel(GbPreview);
     ImgPreview->setObjectName(Name("img", K::Noun));
     ImgPreview->setAlignment(Qt::AlignCenter);
-    ImgPreview->setGeometry(1, 1, 358, 518);
+    ImgPreview->setGeometry(kPreviewPicture);
     BuildPlacement();
 }
 

@@ -4,6 +4,7 @@
 #include "editor/ui/EditorWidgets.h"
 #include "editor/ui/MarkGrid.h"
 #include "filelist/Imgfile.h"
+#include "render/PreviewBox.h"
 #include "render/ui/BorderOverlay.h"
 #include "settings/Options.h"
 #include "settings/ui/OptionSpins.h"
@@ -53,11 +54,11 @@ TTemplatePage::TTemplatePage(TWindowContext& ctx, QWidget* parent) : QWidget(par
     btnRefreshList->setEnabled(false); // the preview strip joins with the file list
     GbTem = new QGroupBox(QStringLiteral("效果预览"));
     GbTem->setObjectName(QStringLiteral("GbTem"));
-    GbTem->setFixedSize(360, 520);
+    GbTem->setFixedSize(kPreviewFrame);
     imgTem = new QLabel(GbTem);
     imgTem->setObjectName(QStringLiteral("imgTem"));
     imgTem->setAlignment(Qt::AlignCenter);
-    imgTem->setGeometry(1, 1, 358, 518);
+    imgTem->setGeometry(kPreviewPicture);
     BorderOverlay = new TBorderOverlay(imgTem);
     StripHost = new QWidget;
     StripHost->setObjectName(QStringLiteral("StripHost"));

@@ -2,6 +2,7 @@
 
 #include "filelist/Imgfile.h"
 #include "output/RunOptions.h"
+#include "render/PreviewBox.h"
 #include "render/ui/BorderOverlay.h"
 #include "settings/Options.h"
 #include "store/TemplateState.h"
@@ -22,7 +23,7 @@ TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, const TPreviewTargets&
 
 TCanvasOptions TPreviewPresenter::CanvasOptions() const {
     TCanvasOptions c = OutputOptionsFrom(FCtx.Options).Canvas;
-    if (FBox) c.PreviewBox = QSize(FBox->width() - 2, FBox->height() - 2);
+    if (FBox) c.PreviewBox = PreviewBoxIn(FBox->size());
     return c;
 }
 
