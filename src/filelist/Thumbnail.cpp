@@ -1,5 +1,4 @@
 #include "filelist/Thumbnail.h"
-#include "support/ImageDecode.h"
 
 #include <QPainter>
 #include <QRect>
@@ -19,17 +18,10 @@ QImage LoadThumbnail(const QString& fileName) {
     // The kind comes from the bytes (shop pictures .tbi/.ali are JPEGs, a renamed file
     // must not reach the wrong decoder); the size and the picture come the right way up,
     // as the pipeline shows them; the declared size is checked against the pixel budget
-    // before a JPEG shrinks inside its decoder. The box names the file itself, so only the
-    // reason goes into the message.
-    QImage picture;
-    QSize box;
-    try {
-        const QByteArray data = ReadImageFileBytes(fileName);
-        box = FitThumbSize(DecodeImageSize(data, fileName));
-        picture = DecodeImage(data, fileName, box);
-    } catch (const TImageDecodeError& e) {
-        throw TThumbnailError(e.reason());
-    }
+    // before a JPEG shrinks inside its decoder.
+    const QByteArray data = ReadImageFileBytes(fileName);
+    const QSize box = FitThumbSize(DecodeImageSize(data, fileName));
+    const QImage picture = DecodeImage(data, fileName, box);
 
     QImage thumb(kThumbSide, kThumbSide, QImage::Format_RGB32);
     thumb.fill(Qt::white);

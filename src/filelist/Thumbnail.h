@@ -3,6 +3,7 @@
 // the small size up front, so a JPEG shrinks inside the decoder instead of being decoded
 // at full size first. Safe to call from any thread.
 #include "support/Error.h"
+#include "support/ImageDecode.h"
 #include <QImage>
 #include <QSize>
 #include <QString>
@@ -11,8 +12,8 @@
 inline constexpr int kThumbSide = 190;
 inline constexpr int kThumbFit = 180;
 
-// A picture that could not be read; the message is the reason alone (in Chinese), the
-// caller names the file.
+// No longer thrown: LoadThumbnail lets the decoder's TImageDecodeError through.
+// TODO: remove once ThumbnailJob.cpp and its test catch TImageDecodeError.
 class TThumbnailError : public TError {
   public:
     using TError::TError;
@@ -24,6 +25,7 @@ QSize FitThumbSize(const QSize& picture, int fit = kThumbFit);
 
 // Reads `fileName` (its kind found from the content, a GIF by its first frame) and
 // returns a kThumbSide square, white, with the fitted picture centred on it.
-// Throws TThumbnailError when the file is no regular file, cannot be decoded, is damaged
-// or declares more pixels than the decoding budget.
+// Throws TImageDecodeError when the file is no regular file, cannot be decoded, is damaged
+// or declares more pixels than the decoding budget; the box names the file itself, so it
+// shows reason() alone.
 QImage LoadThumbnail(const QString& fileName);

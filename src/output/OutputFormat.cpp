@@ -1,16 +1,13 @@
 #include "output/OutputFormat.h"
 #include "output/GifWriter.h"
-#include "output/JpegSegments.h"
 #include "output/OutputOptions.h"
 #include "output/TiffWriter.h"
 #include "output/WebpWriter.h"
 #include "render/DrawSurface.h"
 #include "support/ImageMetadata.h"
-#include "support/SaveFile.h"
+#include "support/JpegSegments.h"
 #include <QBuffer>
 #include <QColorSpace>
-#include <QFile>
-#include <QFileInfo>
 #include <QImageWriter>
 #include <algorithm>
 
@@ -215,15 +212,15 @@ QByteArray CollectApp1Segments(const QByteArray& jpeg) {
 }
 
 bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments) {
-    if (jpeg.size() < 4 || uchar(jpeg[0]) != 0xFF || uchar(jpeg[1]) != 0xD8) return false;
-    if (!AreWholeAppSegments(segments)) return false;
-    qsizetype at = 2;
-    if (uchar(jpeg[2]) == 0xFF && uchar(jpeg[3]) == 0xE0) {
-        if (jpeg.size() < 6) return false;
-        const int length = (uchar(jpeg[4]) << 8) | uchar(jpeg[5]);
-        if (length < 2 || 2 + qsizetype(length) > jpeg.size() - 2) return false;
-        at = 4 + length;
-    }
+    if (WholeAppSegments(segments).isEmpty()) return false;
+    // After the JFIF header when the head starts with one, else right after FF D8.
+    qint64 at = -1;
+    const TJpegHeadEnd end = WalkJpegSegments(jpeg, [&](const TJpegSegment& first) {
+        at = first.Marker == 0xE0 ? first.Offset + first.Size : 2;
+        return false;
+    });
+    if (end == TJpegHeadEnd::Scan) at = 2; // no segment before the scan
+    if (at < 0) return false;              // no JPEG, or its head is cut short or damaged
     jpeg.insert(at, segments);
     return true;
 }
@@ -231,24 +228,18 @@ bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments) {
 void MarkApp1Upright(QByteArray& segments) {
     static const QByteArray kExif("Exif\0\0", 6);
     static const QByteArray kXmp("http://ns.adobe.com/xap/1.0/\0", 29);
-    if (!AreWholeAppSegments(segments)) return;
-    qsizetype pos = 0;
-    while (pos + 4 <= segments.size()) {
-        const qsizetype size = 2 + ((uchar(segments[pos + 2]) << 8) | uchar(segments[pos + 3]));
-        const qsizetype data = pos + 4;
-        if (uchar(segments[pos + 1]) == 0xE1) {
-            const QByteArrayView payload(segments.constData() + data, size - 4);
-            const qsizetype head = payload.startsWith(kExif)  ? kExif.size()
-                                   : payload.startsWith(kXmp) ? kXmp.size()
-                                                              : 0;
-            if (head > 0) {
-                QByteArray body = segments.mid(data + head, size - 4 - head);
-                const bool changed =
-                    head == kExif.size() ? SetExifOrientation(body, 1) : SetXmpOrientationUpright(body);
-                if (changed) segments.replace(data + head, body.size(), body); // same length
-            }
-        }
-        pos += size;
+    for (const TJpegSegment& s : WholeAppSegments(segments)) {
+        if (s.Marker != 0xE1) continue;
+        const qsizetype data = s.Offset + 4, size = s.Size - 4;
+        const QByteArrayView payload(segments.constData() + data, size);
+        const qsizetype head = payload.startsWith(kExif)  ? kExif.size()
+                               : payload.startsWith(kXmp) ? kXmp.size()
+                                                          : 0;
+        if (head == 0) continue;
+        QByteArray body = segments.mid(data + head, size - head);
+        const bool changed =
+            head == kExif.size() ? SetExifOrientation(body, 1) : SetXmpOrientationUpright(body);
+        if (changed) segments.replace(data + head, body.size(), body); // same length
     }
 }
 
@@ -272,35 +263,4 @@ QByteArray OutputApp1Segments(const QByteArray& source) {
     segment += QByteArray("Exif\0\0", 6);
     segment += tiff;
     return segment;
-}
-
-QByteArray ReadApp1Segments(const QString& source) {
-    if (!QFileInfo(source).isFile()) return {}; // a FIFO or device would block or never end
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    // The segments sit at the head of the file; read more only while the walk needs it.
-    QByteArray head;
-    qint64 want = 64 * 1024;
-    for (;;) {
-        const QByteArray more = file.read(want - head.size());
-        head += more;
-        const TJpegHead walk = WalkJpegHead(head);
-        if (walk.End == TJpegHeadEnd::Scan) return CollectApp1Segments(head);
-        if (walk.End == TJpegHeadEnd::Malformed || more.isEmpty() || file.atEnd()) return {};
-        want *= 2;
-    }
-}
-
-bool CopyExif(const QString& source, const QString& output) {
-    QByteArray segments = ReadApp1Segments(source);
-    if (segments.isEmpty()) return false;
-    MarkApp1Upright(segments);
-    QFile in(output);
-    if (!in.open(QIODevice::ReadOnly)) return false;
-    QByteArray jpeg = in.readAll();
-    if (jpeg.size() != in.size()) return false;
-    in.close();
-    if (!InsertApp1Segments(jpeg, segments)) return false;
-    QString err; // a copy that did not happen leaves the output as it was; nothing to report
-    return WriteFileAtomic(output, jpeg, err);
 }

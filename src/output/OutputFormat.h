@@ -86,13 +86,10 @@ class TFramesEncoder {
 // data. Empty when the data is no JPEG, has no APP1, or is malformed before the scan.
 QByteArray CollectApp1Segments(const QByteArray& jpeg);
 
-// The same for a file, reading only as much of its head as the walk needs. Empty when the
-// file is not a readable regular file or gives none.
-QByteArray ReadApp1Segments(const QString& source);
-
 // Inserts complete segments right after the JFIF APP0 segment of a JPEG (or right after FF
-// D8 when it has none). False, with the data left as it was, when it is not a JPEG or the
-// segments are empty.
+// D8 when its first segment is another). False, with the data left as it was, when it is
+// no JPEG, its head is cut short or damaged before the first segment, or the segments are
+// not whole APPn segments.
 bool InsertApp1Segments(QByteArray& jpeg, const QByteArray& segments);
 
 // Makes APP1 segments (as CollectApp1Segments returns them) say the picture is upright,
@@ -105,8 +102,3 @@ void MarkApp1Upright(QByteArray& segments);
 // ExifOfImageData) in an "Exif" APP1 of its own; all marked upright. Empty when the source
 // has none, or its EXIF is too large for one segment.
 QByteArray OutputApp1Segments(const QByteArray& source);
-
-// The file form: the source's APP1 segments, marked upright, copied into the output JPEG
-// file (rewritten whole through a temporary file). False and the output untouched on any
-// failure.
-bool CopyExif(const QString& source, const QString& output);

@@ -1,11 +1,9 @@
 #pragma once
-// Output names, folders, collisions and backups, and the check of the options before a
-// run. Naming and path rules are pure: they take a "does this path exist" function, so
-// a table of cases runs without a disk. Paths use '/'; folders returned end in '/'.
+// Output names, folders, collisions and backup names. Naming and path rules are pure: they take a "does this
+// path exist" function, so a table of cases runs without a disk. Paths use '/'; folders returned end in '/'.
 #include "output/OutputOptions.h"
 #include <QString>
 #include <functional>
-#include <optional>
 
 using TPathExists = std::function<bool(const QString&)>;
 // The real file system: true when anything (file, folder, link) has this name.
@@ -40,17 +38,7 @@ QString PlanTargetPath(const QString& source, const QString& baseFolder, const Q
 QString PlanBackupPath(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
                        const TPathExists& exists);
 
-// Copies the source to its backup name (making the folders). On failure returns false
-// with `message` = "备份原来文件到文件夹： " + folder + " 失败，错误号:" + the system's error
-// number, the folder being BakDir with '/' in a batch and BakDir as typed in a single run.
-bool BackupSource(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
-                  QString& message);
-
-// The first reason the options make a run impossible, in the order the checks run.
-enum class TRunCheckPage { Files, Options };
-struct TRunOptionsProblem {
-    QString Message;     // shown with an information icon
-    TRunCheckPage Page;  // the page to activate
-    QString FocusControl; // object name of the edit to focus, empty for none
-};
-std::optional<TRunOptionsProblem> CheckRunOptions(bool imageListEmpty, const TOutputOptions& o);
+// Until every file that wants the run check or the backup includes its own header.
+// TODO: remove once OutputRun.cpp, BatchCommand.cpp and RunController.h include them.
+#include "output/Backup.h"   // IWYU pragma: export
+#include "output/RunCheck.h" // IWYU pragma: export

@@ -94,17 +94,16 @@ namespace {
 void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& size, int mode,
                      const TCanvasOptions& o) {
     if (size.width() <= 0 || size.height() <= 0)
-        throw TRenderError(
-            QStringLiteral("图片“%1”（%2×%3）%4缩小后为 %5×%6 像素，边长为 0，无法处理。")
-                .arg(source)
-                .arg(picture.width())
-                .arg(picture.height())
-                .arg(mode == ProcessDisplay ? QStringLiteral("按预览框（%1×%2）")
-                                                  .arg(o.PreviewBox.width())
-                                                  .arg(o.PreviewBox.height())
-                                            : QStringLiteral("按约束尺寸"))
-                .arg(size.width())
-                .arg(size.height()));
+        throw TRenderError(QStringLiteral("图片“%1”（%2×%3）%4缩小后为 %5×%6 像素，边长为 0，无法处理。")
+                               .arg(source)
+                               .arg(picture.width())
+                               .arg(picture.height())
+                               .arg(mode == ProcessDisplay ? QStringLiteral("按预览框（%1×%2）")
+                                                                 .arg(o.PreviewBox.width())
+                                                                 .arg(o.PreviewBox.height())
+                                                           : QStringLiteral("按约束尺寸"))
+                               .arg(size.width())
+                               .arg(size.height()));
     try {
         CheckBitmapSize(size.width(), size.height());
     } catch (const TRenderError& e) {
@@ -147,8 +146,10 @@ TBaseCanvas CanvasFromPicture(QImage picture, const QSize& size) {
     return b;
 }
 
-TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& source, int mode,
-                                    const TCanvasOptions& o) {
+} // namespace
+
+TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
+                                   const TCanvasOptions& o) {
     const QSize sourceSize = DecodeImageSize(data, source);
     const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
     const QSize size = CanvasSize(sourceSize, factors);
@@ -159,17 +160,6 @@ TBaseCanvas MakeBaseCanvasUnchecked(const QByteArray& data, const QString& sourc
     b.SourceSize = sourceSize;
     b.Factors = factors;
     return b;
-}
-
-} // namespace
-
-TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source, int mode,
-                                   const TCanvasOptions& o) {
-    try {
-        return MakeBaseCanvasUnchecked(data, source, mode, o);
-    } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.Message());
-    }
 }
 
 TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mode, const TCanvasOptions& o) {
@@ -184,13 +174,7 @@ TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mod
 }
 
 TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o) {
-    QByteArray data;
-    try {
-        data = ReadImageFileBytes(source);
-    } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.Message());
-    }
-    return MakeBaseCanvasFromData(data, source, mode, o);
+    return MakeBaseCanvasFromData(ReadImageFileBytes(source), source, mode, o);
 }
 
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,

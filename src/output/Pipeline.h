@@ -58,6 +58,8 @@ struct TBaseCanvas {
     QSize SourceSize; // as shown: a photo stored a quarter turn round has its sides exchanged
     TBaseFactors Factors;
 };
+// Throws TImageDecodeError (naming the file) when the source cannot be read, and
+// TRenderError when the canvas cannot be made.
 TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions& o);
 // The same from the file's bytes already in memory (`source` names it in messages). An
 // opaque picture decoded at the canvas size is the canvas itself: no white fill, no copy.
@@ -77,8 +79,9 @@ struct TCanvasResult {
 };
 
 // The whole canvas of a source. In display mode the fitted source comes from the cache
-// when one is given. Throws TRenderError when the source cannot be read, the canvas would
-// be empty (a size limit rounding a side to 0) or a watermark fails. `pool` as for DrawTemplate.
+// when one is given. Throws TImageDecodeError when the source cannot be read, TRenderError
+// when the canvas would be empty (a size limit rounding a side to 0) or a watermark fails:
+// callers catch TError. `pool` as for DrawTemplate.
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
                            const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache = nullptr,
                            QThreadPool* pool = nullptr);

@@ -1,5 +1,4 @@
 #include "output/RenderOutput.h"
-#include "output/JpegSegments.h"
 #include "output/OutputFormat.h"
 #include "output/Pipeline.h"
 #include "render/DrawSurface.h"
@@ -51,37 +50,30 @@ TTemplateState StateFor(const TRunPlan& plan, const QString& source, const QByte
 // so far.
 void RenderAllFrames(const QByteArray& data, const QString& source, const TRunPlan& plan, int mode,
                      std::uint32_t seed, QThreadPool* pool, TEncodedImage& out) {
-    try {
-        TImageFrameReader frames(data, source);
-        TFramesEncoder encoder(EncodeOptionsFor(out.Format, plan.Options), frames.Count(),
-                               frames.LoopCount());
-        const QSize first = frames.FirstSize();
-        // GIF frames all come at the picture's size: the whole is known before any decoding.
-        // (A frame beyond the budget on its own is for the reader to report.)
-        if (frames.Kind() == TFramesKind::Gif &&
-            qint64(first.width()) * first.height() <= DecodePixelBudget()) {
-            const QSize canvas = CanvasSize(first, BaseFactors(first, mode, plan.Options.Canvas));
-            if (qint64(canvas.width()) * canvas.height() * frames.Count() > FramesPixelLimit())
-                FailTooManyPixels(source, frames.Count());
-        }
-        // The text of the first frame's size and the photo's data, the same on every frame.
-        const TTemplateState state = StateFor(plan, source, data, first);
-        qint64 pixels = 0;
-        while (!frames.AtEnd()) {
-            TImageFrame frame = frames.Next();
-            TBaseCanvas base =
-                MakeBaseCanvasFromFrame(std::move(frame.Image), source, mode, plan.Options.Canvas);
-            pixels += qint64(base.Canvas.width()) * base.Canvas.height();
-            if (pixels > FramesPixelLimit()) FailTooManyPixels(source, frames.Count());
-            Stamp(base, plan, state, mode, seed, pool);
-            if (out.Size.isEmpty()) out.Size = base.Canvas.size();
-            encoder.Add(base.Canvas, frame.DelayMs);
-        }
-        out.Bytes = encoder.Finish();
-        out.Frames = frames.Count();
-    } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.Message());
+    TImageFrameReader frames(data, source);
+    TFramesEncoder encoder(EncodeOptionsFor(out.Format, plan.Options), frames.Count(), frames.LoopCount());
+    const QSize first = frames.FirstSize();
+    // GIF frames all come at the picture's size: the whole is known before any decoding.
+    // (A frame beyond the budget on its own is for the reader to report.)
+    if (frames.Kind() == TFramesKind::Gif && qint64(first.width()) * first.height() <= DecodePixelBudget()) {
+        const QSize canvas = CanvasSize(first, BaseFactors(first, mode, plan.Options.Canvas));
+        if (qint64(canvas.width()) * canvas.height() * frames.Count() > FramesPixelLimit())
+            FailTooManyPixels(source, frames.Count());
     }
+    // The text of the first frame's size and the photo's data, the same on every frame.
+    const TTemplateState state = StateFor(plan, source, data, first);
+    qint64 pixels = 0;
+    while (!frames.AtEnd()) {
+        TImageFrame frame = frames.Next();
+        TBaseCanvas base = MakeBaseCanvasFromFrame(std::move(frame.Image), source, mode, plan.Options.Canvas);
+        pixels += qint64(base.Canvas.width()) * base.Canvas.height();
+        if (pixels > FramesPixelLimit()) FailTooManyPixels(source, frames.Count());
+        Stamp(base, plan, state, mode, seed, pool);
+        if (out.Size.isEmpty()) out.Size = base.Canvas.size();
+        encoder.Add(base.Canvas, frame.DelayMs);
+    }
+    out.Bytes = encoder.Finish();
+    out.Frames = frames.Count();
 }
 
 } // namespace
@@ -91,12 +83,7 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     const TOutputOptions& o = plan.Options;
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
-    QByteArray data;
-    try {
-        data = ReadImageFileBytes(source, stamp);
-    } catch (const TImageDecodeError& e) {
-        throw TRenderError(e.Message());
-    }
+    QByteArray data = ReadImageFileBytes(source, stamp);
     // Counted from the file's structure alone, so that a source written in another format,
     // which keeps only its first frame, is known to have had more.
     out.Format = ChooseOutputFormat(source, data, o); // a WebP or HEIF is told by its bytes

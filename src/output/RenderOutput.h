@@ -19,7 +19,8 @@ struct TEncodedImage {
     int SourceFrames = 1; // frames or pages the source holds
     int Frames = 1;       // frames or pages written: SourceFrames, or 1 in another format
 };
-// Throws (TRenderError, TImageDecodeError) with a readable message when the image fails.
+// Throws the TError family with a readable message when the image fails: TImageDecodeError
+// when the source cannot be read, TRenderError when drawing or encoding fails.
 // `stamp`, when given, receives the stamp of the file version that was read. Text marks
 // are blurred with helpers from `pool` when one is given.
 TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std::uint32_t seed,

@@ -121,6 +121,8 @@ QImage LoadMarkPicture(const QString& fileName) {
     try {
         return TMarkPictureCache::Instance().Get(fileName);
     } catch (const TImageDecodeError& e) {
+        // Not a change of type for its own sake: the user must learn that it is the
+        // watermark picture that failed, not the photo being stamped.
         throw TRenderError(QStringLiteral("无法读取水印图片“%1”：%2").arg(fileName, e.reason()));
     }
 }

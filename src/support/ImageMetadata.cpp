@@ -1,6 +1,7 @@
 #include "support/ImageMetadata.h"
 #include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
+#include "support/JpegSegments.h"
 
 #include <QtEndian>
 #include <algorithm>
@@ -35,6 +36,8 @@ class TReader {
         out.truncate(qsizetype(std::max<qint64>(0, FRead(0, length, out.data()))));
         return out;
     }
+    // Up to `length` bytes from `pos` into `out`; how many there were.
+    qint64 ReadSome(qint64 pos, qint64 length, char* out) const { return FRead(pos, length, out); }
     bool Has(qint64 pos, qint64 length, QByteArray& out) const {
         out = Read(pos, length);
         return out.size() == length;
@@ -52,9 +55,6 @@ TMetaReadAt BufferReader(QByteArrayView data) {
     };
 }
 
-quint16 Be16(const char* p) {
-    return qFromBigEndian<quint16>(p);
-}
 quint32 Be32(const char* p) {
     return qFromBigEndian<quint32>(p);
 }
@@ -83,28 +83,19 @@ QByteArray TiffOnly(QByteArray block) {
 
 // The first APP1 that starts with "Exif\0\0", before the scan.
 QByteArray JpegExif(const TReader& r) {
-    qint64 pos = 2;
-    QByteArray b;
-    for (int step = 0; step < kMaxSteps; ++step) {
-        if (!r.Has(pos, 2, b) || uchar(b[0]) != 0xFF) return {};
-        const uchar marker = uchar(b[1]);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xD8 || marker == 0xD9 || marker == 0xDA) return {};
-        if (!r.Has(pos + 2, 2, b)) return {};
-        const int length = Be16(b.constData());
-        if (length < 2) return {};
-        if (marker == 0xE1 && length >= 2 + 6 + 8 && r.Read(pos + 4, 6) == kExifHeader)
-            return TiffOnly(r.Read(pos + 10, length - 8));
-        pos += 2 + length;
-    }
-    return {};
+    QByteArray exif;
+    int steps = 0;
+    const TJpegReadAt read = [&r](qint64 pos, qint64 length, uchar* out) {
+        return r.ReadSome(pos, length, reinterpret_cast<char*>(out));
+    };
+    WalkJpegSegments(read, [&](const TJpegSegment& s) {
+        if (++steps > kMaxSteps) return false;
+        const qint64 length = s.Size - 2;
+        if (s.Marker != 0xE1 || length < 2 + 6 + 8 || r.Read(s.Offset + 4, 6) != kExifHeader) return true;
+        exif = TiffOnly(r.Read(s.Offset + 10, length - 8));
+        return false;
+    });
+    return exif;
 }
 
 // The eXIf chunk, when it comes before the image data (as decoders read it: with the

@@ -4,6 +4,7 @@
 // counts the scans and lets a decode stop when asked.
 #include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
+#include "support/JpegSegments.h"
 #include "support/PixelBuffers.h"
 
 #include <QColorSpace>
@@ -32,62 +33,24 @@ bool IsFrameMarker(uchar m) {
     return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
 }
 
-// Bytes from a TReadAt through a window, so that walking the markers of a large file
-// costs a few reads instead of one per byte.
-class TWindow {
-  public:
-    explicit TWindow(const TReadAt& read) : FRead(read) {}
-    // The byte at `pos`, or -1 past the end.
-    int At(qint64 pos) {
-        if (pos < FStart || pos >= FStart + FLength) {
-            FStart = pos;
-            FLength = std::max<qint64>(0, FRead(pos, kSize, FData));
-            if (FLength == 0) return -1;
-        }
-        return FData[pos - FStart];
-    }
-
-  private:
-    static constexpr qint64 kSize = 16 * 1024;
-    const TReadAt& FRead;
-    uchar FData[kSize];
-    qint64 FStart = 0, FLength = 0;
-};
-
-// The marker walk up to the first frame header; NeedMore where the data ends first.
+// The frame size from the first frame header; NeedMore where the data ends first.
 THeadInfo WalkJpeg(const TReadAt& read) {
-    TWindow w(read);
-    const THeadInfo bad;
-    const THeadInfo more{THeadInfo::NeedMore, {}, 0};
-    if (w.At(0) != 0xFF || w.At(1) != 0xD8) return w.At(1) < 0 ? more : bad;
-    qint64 pos = 2;
-    for (;;) {
-        int b = w.At(pos);
-        if (b < 0) return more;
-        if (b != 0xFF) return bad;
-        while ((b = w.At(pos)) == 0xFF)
-            ++pos; // fill bytes
-        if (b < 0) return more;
-        const uchar marker = uchar(b);
-        ++pos;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue; // no length
-        if (marker == 0xD9 || marker == 0xDA) return bad;                   // no frame before
+    THeadInfo info; // Bad unless a frame header says otherwise
+    const TJpegHeadEnd end = WalkJpegSegments(read, [&](const TJpegSegment& s) {
+        if (!IsFrameMarker(s.Marker)) return true;
+        // Length, precision, height, width, components.
         uchar head[8];
-        const int need = IsFrameMarker(marker) ? 8 : 2;
-        for (int i = 0; i < need; ++i) {
-            const int c = w.At(pos + i);
-            if (c < 0) return more;
-            head[i] = uchar(c);
+        if (read(s.Offset + 2, 8, head) < 8) {
+            info.State = THeadInfo::NeedMore;
+            return false;
         }
-        const int length = Be16(head);
-        if (length < 2) return bad;
-        if (IsFrameMarker(marker)) {
-            const QSize size(Be16(head + 5), Be16(head + 3));
-            if (size.isEmpty()) return bad; // a height given later (DNL) is not supported
-            return {THeadInfo::Found, size, head[7]};
-        }
-        pos += length;
-    }
+        const QSize size(Be16(head + 5), Be16(head + 3));
+        // A height given later (DNL) is not supported.
+        if (!size.isEmpty()) info = {THeadInfo::Found, size, head[7]};
+        return false;
+    });
+    if (end == TJpegHeadEnd::Truncated) info.State = THeadInfo::NeedMore;
+    return info; // a scan or an end of image before any frame is no picture
 }
 
 struct TJpegErrors {

@@ -1,7 +1,8 @@
 // The APP1 segments (EXIF, XMP) of a JPEG source: found by walking the segments, never by
 // a byte search; damaged heads give none; inserted after the JFIF header of the output,
-// byte for byte; the file form leaves the output alone on any failure.
+// byte for byte, as a run with SaveExif writes it; a source without them changes nothing.
 #include "output/OutputFormat.h"
+#include "output/RenderOutput.h"
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -155,11 +156,6 @@ bool WriteFile(const QString& path, const QByteArray& data) {
     return f.open(QIODevice::WriteOnly) && f.write(data) == data.size();
 }
 
-QByteArray ReadFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // A camera-like source: JFIF header, EXIF, then an APP2 before the tables.
 QByteArray CameraJpeg(const QByteArray& extra = {}) {
     QByteArray jpeg = Encoded(ofJpeg);
@@ -196,67 +192,62 @@ TEST(EncodeCanvas, App1OnlyForJpeg) {
     EXPECT_EQ(jpeg, Encoded(ofJpeg));
 }
 
-TEST(CopyExif, CameraSourceIntoJpegOutput) {
+namespace {
+
+// A run's render with SaveExif on, written as JPEG unless told otherwise; the template is
+// empty, so the output is the source's picture re-encoded.
+TEncodedImage RenderWithExif(const QString& source, bool saveExif = true, int formatItem = 0) {
+    TRunPlan plan;
+    plan.Options.UDSelFormat = false;
+    plan.Options.UDFormat = formatItem;
+    plan.Options.CQuality = 90;
+    plan.Options.SaveExif = saveExif;
+    return RenderOutputImage(source, plan, 1);
+}
+
+} // namespace
+
+TEST(SaveExif, CameraSourceIntoJpegOutput) {
     QTemporaryDir dir;
-    // A large XMP after the EXIF pushes the scan beyond the first read of the file head.
+    // Large segments after the EXIF put the scan far behind the first window of the walk.
     const QByteArray bigXmp =
         Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray(65000, 'x'));
     const QByteArray source = CameraJpeg(Seg(0xE2, QByteArray(65000, 'i')) + bigXmp);
-    const QString src = dir.filePath("camera.jpg"), out = dir.filePath("out.jpg");
+    const QString src = dir.filePath("camera.jpg");
     ASSERT_TRUE(WriteFile(src, source));
-    const QByteArray output = Encoded(ofJpeg);
-    ASSERT_TRUE(WriteFile(out, output));
 
-    ASSERT_TRUE(CopyExif(src, out));
-    const QByteArray written = ReadFile(out);
-    QByteArray expected = output;
-    expected.insert(AfterApp0(output), kExifUpright + bigXmp);
-    EXPECT_EQ(written, expected) << "inserted whole, byte for byte, nothing overwritten";
-    EXPECT_EQ(QImage::fromData(written).size(), Canvas().size());
-    EXPECT_EQ(ReadApp1Segments(src), kExif + bigXmp);
+    const TEncodedImage out = RenderWithExif(src);
+    ASSERT_EQ(out.Format, ofJpeg);
+    // The EXIF says turn 90°: the output is the picture upright.
+    EXPECT_EQ(out.Size, QSize(Canvas().height(), Canvas().width()));
+    const qsizetype at = AfterApp0(out.Bytes);
+    EXPECT_EQ(out.Bytes.mid(at, kExifUpright.size() + bigXmp.size()), kExifUpright + bigXmp)
+        << "inserted whole after the JFIF header, byte for byte, marked upright";
+    EXPECT_EQ(CollectApp1Segments(out.Bytes), kExifUpright + bigXmp) << "the source's APP2 stays behind";
+    QByteArray without = out.Bytes;
+    without.remove(at, kExifUpright.size() + bigXmp.size());
+    EXPECT_EQ(without, RenderWithExif(src, false).Bytes) << "nothing else of the output changes";
+    EXPECT_EQ(QImage::fromData(out.Bytes).size(), out.Size);
 }
 
-TEST(CopyExif, OutputWithoutApp0) {
+TEST(SaveExif, NothingToCarryLeavesTheOutputAsWithout) {
     QTemporaryDir dir;
-    const QString src = dir.filePath("camera.jpg"), out = dir.filePath("out.jpg");
-    ASSERT_TRUE(WriteFile(src, CameraJpeg()));
-    QByteArray output = Encoded(ofJpeg);
-    output.remove(2, AfterApp0(output) - 2);
-    ASSERT_TRUE(WriteFile(out, output));
-    ASSERT_TRUE(CopyExif(src, out));
-    const QByteArray written = ReadFile(out);
-    EXPECT_EQ(written, kSoi + kExifUpright + output.mid(2));
-    EXPECT_EQ(QImage::fromData(written).size(), Canvas().size());
-}
-
-TEST(CopyExif, FailuresLeaveTheOutputAlone) {
-    QTemporaryDir dir;
-    const QString good = dir.filePath("camera.jpg");
-    ASSERT_TRUE(WriteFile(good, CameraJpeg()));
-    QByteArray lying = Encoded(ofJpeg);
-    lying.insert(AfterApp0(lying), Bytes({0xFF, 0xE1, 0x7F, 0xFF}) + ExifPayload());
-    const QString lyingSource = dir.filePath("lying.jpg");
-    ASSERT_TRUE(WriteFile(lyingSource, lying));
+    const QString camera = dir.filePath("camera.jpg");
+    ASSERT_TRUE(WriteFile(camera, CameraJpeg()));
     const QString plain = dir.filePath("plain.jpg");
     ASSERT_TRUE(WriteFile(plain, Encoded(ofJpeg)));
 
-    struct {
+    const struct {
         const char* name;
         QString source;
-        QByteArray output;
+        int formatItem;
     } cases[] = {
-        {"LyingLengthInSource", lyingSource, Encoded(ofJpeg)},
-        {"SourceWithoutExif", plain, Encoded(ofJpeg)},
-        {"MissingSource", dir.filePath("missing.jpg"), Encoded(ofJpeg)},
-        {"SourceIsAFolder", dir.path(), Encoded(ofJpeg)},
-        {"PngOutput", good, Encoded(ofPng)},
+        {"SourceWithoutExif", plain, 0},
+        {"PngOutput", camera, 3},
     };
-    for (auto& c : cases) {
-        const QString out = dir.filePath(QStringLiteral("out-%1").arg(c.name));
-        ASSERT_TRUE(WriteFile(out, c.output));
-        EXPECT_FALSE(CopyExif(c.source, out)) << c.name;
-        EXPECT_EQ(ReadFile(out), c.output) << c.name;
+    for (const auto& c : cases) {
+        const QByteArray with = RenderWithExif(c.source, true, c.formatItem).Bytes;
+        EXPECT_EQ(with, RenderWithExif(c.source, false, c.formatItem).Bytes) << c.name;
+        EXPECT_FALSE(with.contains("Exif")) << c.name;
     }
-    EXPECT_FALSE(CopyExif(good, dir.filePath("no-such-output.jpg")));
-    EXPECT_FALSE(QFile::exists(dir.filePath("no-such-output.jpg")));
 }

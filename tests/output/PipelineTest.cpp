@@ -2,8 +2,8 @@
 // are drawn in which mode, the border, and the preview's source cache.
 #include "output/Pipeline.h"
 #include "output/PreviewCache.h"
-#include "output/SourceImage.h"
 #include "render/DrawSurface.h"
+#include "support/ImageDecode.h"
 #include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
@@ -283,7 +283,7 @@ TEST_F(PipelineTest, DamagedOrHugeSourcesFailWithTheirReason) {
             try {
                 RenderCanvas(c.Path, state, mode, TCanvasOptions(), FRng);
                 ADD_FAILURE() << "no error for " << c.Path.toStdString();
-            } catch (const TRenderError& e) {
+            } catch (const TImageDecodeError& e) {
                 EXPECT_TRUE(e.Message().contains(c.Path)) << e.what();
                 EXPECT_TRUE(e.Message().contains(c.Reason)) << e.what();
             }
@@ -297,7 +297,7 @@ TEST_F(PipelineTest, MissingOrBrokenSourceNamesTheFile) {
     try {
         RenderCanvas(missing, state, ProcessDisplay, TCanvasOptions(), FRng, &cache);
         FAIL();
-    } catch (const TRenderError& e) {
+    } catch (const TError& e) {
         EXPECT_TRUE(e.Message().contains(missing));
     }
     const QString broken = FDir.filePath(QStringLiteral("broken.jpg"));
@@ -308,7 +308,7 @@ TEST_F(PipelineTest, MissingOrBrokenSourceNamesTheFile) {
     try {
         RenderCanvas(broken, state, ProcessOutput, TCanvasOptions(), FRng);
         FAIL();
-    } catch (const TRenderError& e) {
+    } catch (const TError& e) {
         EXPECT_TRUE(e.Message().contains(broken));
     }
 }
@@ -351,16 +351,19 @@ TEST_F(PipelineTest, PreviewCacheDecodesOnlyChangedFiles) {
     EXPECT_EQ(cache.Decodes(), 4);
 }
 
+// The preview's ground of a large JPEG comes straight from the decoder at the fitted size.
 TEST_F(PipelineTest, LargeJpegIsReadStraightAtTheReducedSize) {
     const QString path = Solid(4000, 3000, 0xFF808080, QStringLiteral("large.jpg"), "JPEG");
-    EXPECT_EQ(ReadSourceSize(path), QSize(4000, 3000));
-    const QImage small = LoadSourceImage(path, QSize(358, 269));
-    EXPECT_EQ(small.size(), QSize(358, 269));
-    EXPECT_NEAR(qRed(small.pixel(100, 100)), 128, 3);
+    const TBaseCanvas base = MakeBaseCanvas(path, ProcessDisplay, TCanvasOptions());
+    EXPECT_EQ(base.SourceSize, QSize(4000, 3000));
+    EXPECT_EQ(base.Canvas.size(), QSize(358, 269));
+    EXPECT_NEAR(qRed(base.Canvas.pixel(100, 100)), 128, 3);
 }
 
 TEST_F(PipelineTest, MisnamedFilesAreReadByContent) {
     const QString path = Solid(30, 20, 0xFF808080, QStringLiteral("shop.tbi"), "JPEG");
-    EXPECT_EQ(ReadSourceSize(path), QSize(30, 20));
-    EXPECT_EQ(LoadSourceImage(path).size(), QSize(30, 20));
+    const TBaseCanvas base = MakeBaseCanvas(path, ProcessOutput, TCanvasOptions());
+    EXPECT_EQ(base.SourceSize, QSize(30, 20));
+    EXPECT_EQ(base.Canvas.size(), QSize(30, 20));
+    EXPECT_NEAR(qRed(base.Canvas.pixel(15, 10)), 128, 3);
 }
