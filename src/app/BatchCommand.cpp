@@ -6,6 +6,7 @@
 #include "output/OutputFormat.h"
 #include "output/OutputNames.h"
 #include "output/OutputRun.h"
+#include "output/RunCheck.h"
 #include "output/RunOptions.h"
 #include "output/RunSerial.h"
 #include "render/Fonts.h"

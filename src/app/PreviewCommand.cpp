@@ -188,7 +188,7 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         canvas = RenderCanvas(image, state, parser.isSet(fullOption) ? ProcessOutput : ProcessDisplay,
                               canvasOptions, rng, nullptr, &pools.Preview)
                      .Canvas;
-    } catch (const TRenderError& e) {
+    } catch (const TError& e) { // a source that cannot be read, or drawing that failed
         err << e.Message() << '\n';
         return kFailed;
     }

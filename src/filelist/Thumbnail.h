@@ -12,13 +12,6 @@
 inline constexpr int kThumbSide = 190;
 inline constexpr int kThumbFit = 180;
 
-// No longer thrown: LoadThumbnail lets the decoder's TImageDecodeError through.
-// TODO: remove once ThumbnailJob.cpp and its test catch TImageDecodeError.
-class TThumbnailError : public TError {
-  public:
-    using TError::TError;
-};
-
 // The picture's size fitted to `fit` on its longer side, the other side in proportion
 // (integer division, so small pictures grow too; never below 1). Empty for an empty size.
 QSize FitThumbSize(const QSize& picture, int fit = kThumbFit);

@@ -21,8 +21,8 @@ QString DecodeInto(const QString& fileName, QImage& image) {
     try {
         image = LoadThumbnail(fileName);
         return {};
-    } catch (const TThumbnailError& e) {
-        return e.Message();
+    } catch (const TImageDecodeError& e) {
+        return e.reason(); // the box names the file itself
     } catch (const std::exception& e) {
         return QString::fromLocal8Bit(e.what());
     }

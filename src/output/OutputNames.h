@@ -38,7 +38,3 @@ QString PlanTargetPath(const QString& source, const QString& baseFolder, const Q
 QString PlanBackupPath(const QString& source, const QString& baseFolder, bool batch, const TOutputOptions& o,
                        const TPathExists& exists);
 
-// Until every file that wants the run check or the backup includes its own header.
-// TODO: remove once OutputRun.cpp, BatchCommand.cpp and RunController.h include them.
-#include "output/Backup.h"   // IWYU pragma: export
-#include "output/RunCheck.h" // IWYU pragma: export

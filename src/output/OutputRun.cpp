@@ -1,4 +1,5 @@
 #include "output/OutputRun.h"
+#include "output/Backup.h"
 #include "output/ErrorList.h"
 #include "output/OutputNames.h"
 #include "output/RenderOutput.h"

@@ -9,7 +9,8 @@
 #include <QString>
 #include <QTransform>
 
-// A drawing or decoding step failed; the message names the file or the operation.
+// A drawing step failed; the message names the file or the operation. A picture that cannot
+// be read throws TImageDecodeError instead, and both are caught as TError.
 class TRenderError : public TError {
   public:
     using TError::TError;

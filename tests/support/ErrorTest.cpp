@@ -2,7 +2,6 @@
 // through Message(), and what() holds the same text in UTF-8 for code that only knows
 // std::exception. The derived errors are defined in their headers, so one table covers all.
 #include "support/Error.h"
-#include "filelist/Thumbnail.h"
 #include "render/DrawSurface.h"
 #include "store/StoreError.h"
 #include "support/ImageDecode.h"
@@ -50,7 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TErrorCase{"Base", [] { throw TError(kText); }, kText},
                       TErrorCase{"Render", [] { throw TRenderError(kText); }, kText},
                       TErrorCase{"Store", [] { throw TStoreError(kText); }, kText},
-                      TErrorCase{"Thumbnail", [] { throw TThumbnailError(kText); }, kText},
                       TErrorCase{"Decode", [] { throw TImageDecodeError(kText); }, kText},
                       TErrorCase{"DecodeNameAndReason",
                                  [] {
@@ -65,7 +63,6 @@ INSTANTIATE_TEST_SUITE_P(
 // from the file name it was built with.
 TEST(SharedError, OwnTypesStayDistinct) {
     EXPECT_THROW(throw TStoreError(kText), TStoreError);
-    EXPECT_THROW(throw TThumbnailError(kText), TThumbnailError);
     bool asRender = false;
     try {
         throw TImageDecodeError(QStringLiteral("a.png"), QStringLiteral("不支持的图片格式"));

@@ -1,6 +1,7 @@
 #include "output/ui/RunController.h"
 
 #include "filelist/Imgfile.h"
+#include "output/OutputNames.h"
 #include "output/RunOptions.h"
 #include "output/RunSerial.h"
 #include "settings/Options.h"

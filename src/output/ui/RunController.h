@@ -3,8 +3,8 @@
 // the file list's run items: checks the options, hands a copy of them and of the
 // template to an output run on a thread of its own, shows its progress and, when it
 // ends, its messages and the after-run steps. While a batch runs the batch button stops it.
-#include "output/OutputNames.h"
 #include "output/OutputRun.h"
+#include "output/RunCheck.h"
 #include "support/RunLock.h"
 
 #include <QObject>

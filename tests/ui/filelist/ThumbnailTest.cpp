@@ -114,8 +114,8 @@ TEST(LoadThumbnail, GarbageAndMissingFilesThrowWithAReason) {
         try {
             LoadThumbnail(name);
             ADD_FAILURE() << "no error for " << name.toStdString();
-        } catch (const TThumbnailError& e) {
-            EXPECT_FALSE(e.Message().isEmpty());
+        } catch (const TImageDecodeError& e) {
+            EXPECT_FALSE(e.reason().isEmpty());
         }
     }
 }
@@ -193,9 +193,9 @@ TEST(LoadThumbnail, HugeDeclaredSizeIsRefusedWithTheSize) {
     try {
         LoadThumbnail(path);
         FAIL() << "no error";
-    } catch (const TThumbnailError& e) {
-        EXPECT_TRUE(e.Message().contains(QStringLiteral("20000×20000"))) << e.what();
-        EXPECT_FALSE(e.Message().contains(path));
+    } catch (const TImageDecodeError& e) {
+        EXPECT_TRUE(e.reason().contains(QStringLiteral("20000×20000"))) << e.what();
+        EXPECT_FALSE(e.reason().contains(path));
     }
 }
 
@@ -213,8 +213,8 @@ TEST(LoadThumbnail, JpegCutShortIsAnError) {
     try {
         LoadThumbnail(path);
         FAIL() << "a cut JPEG made a thumbnail";
-    } catch (const TThumbnailError& e) {
-        EXPECT_EQ(e.Message(), QStringLiteral("文件已损坏或不完整"));
+    } catch (const TImageDecodeError& e) {
+        EXPECT_EQ(e.reason(), QStringLiteral("文件已损坏或不完整"));
     }
 }
 
