@@ -3,6 +3,7 @@
 #include "app/TemplateLoad.h"
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
+#include "output/BatchPlan.h"
 #include "output/OutputFormat.h"
 #include "output/OutputNames.h"
 #include "output/OutputRun.h"
@@ -14,6 +15,7 @@
 #include "store/DataMod.h"
 #include "store/TemplateFile.h"
 #include "support/AppPaths.h"
+#include "support/CancelSignals.h"
 #include "support/RunLock.h"
 #include <QCommandLineParser>
 #include <QDir>
@@ -26,9 +28,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
-#include <atomic>
 #include <climits>
-#include <csignal>
 #include <optional>
 #include <random>
 #include <unistd.h>
@@ -40,30 +40,7 @@ constexpr int kRefused = 2;
 
 // Ctrl+C, and SIGTERM (what job runners and a system shutdown send), stop the run between
 // two images: nothing half-written stays behind, the summary is printed and the serial kept.
-std::atomic_bool gCancel{false};
-extern "C" void OnInterrupt(int) {
-    gCancel.store(true);
-}
-
-// The two stopping signals, caught for as long as this lives.
-class TStopSignals {
-  public:
-    TStopSignals() {
-        gCancel.store(false);
-        FInt = std::signal(SIGINT, OnInterrupt);
-        FTerm = std::signal(SIGTERM, OnInterrupt);
-    }
-    ~TStopSignals() {
-        std::signal(SIGINT, FInt);
-        std::signal(SIGTERM, FTerm);
-    }
-    TStopSignals(const TStopSignals&) = delete;
-    TStopSignals& operator=(const TStopSignals&) = delete;
-
-  private:
-    void (*FInt)(int);
-    void (*FTerm)(int);
-};
+TCancelToken gCancel;
 
 // The options and the closing lines both subcommands' help ends with.
 QString CommonUsageTail() {
@@ -244,31 +221,29 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
 }
 
 // The images of the given files and folders, folders walked as the stored list walks them.
-bool GatherPaths(const QStringList& paths, const TOptions& o, const QStringList& excludes, TImgFileList& list,
-                 QStringList& skipped, QStringList& badNames, QString& err) {
-    const QStringList patterns = o.AddfileRec_Ext.split(u';', Qt::SkipEmptyParts);
-    std::vector<TImgFileInfo> all;
-    for (const QString& p : paths) {
-        const QFileInfo fi(p);
-        if (fi.isFile()) {
-            all.push_back({fi.absoluteFilePath(), fi.absolutePath() + u'/'});
-        } else if (fi.isDir()) {
-            TImgFileList walk;
-            for (const QString& x : excludes)
-                walk.AddExclude(x);
-            for (const QString& pat : patterns)
-                walk.AddExt(pat.trimmed());
-            if (!walk.GetFileListFromDir(fi.absoluteFilePath(), o.InclSubDir, true, 0, err)) return false;
-            all.insert(all.end(), walk.Files().begin(), walk.Files().end());
-            skipped << walk.SkippedFolders();
-            badNames << walk.BadNames();
-        } else {
-            err = QStringLiteral("找不到文件或文件夹：%1").arg(p);
-            return false;
+TBatchLister GivenPathsLister(const QStringList& paths, const TOptions& o) {
+    return [paths, o](const QStringList& excludes, TBatchListing& out, QString& err) {
+        const QStringList patterns = o.AddfileRec_Ext.split(u';', Qt::SkipEmptyParts);
+        for (const QString& p : paths) {
+            const QFileInfo fi(p);
+            if (fi.isFile()) {
+                out.Files.push_back({fi.absoluteFilePath(), fi.absolutePath() + u'/'});
+            } else if (fi.isDir()) {
+                TImgFileList walk;
+                walk.SetExcludes(excludes);
+                for (const QString& pat : patterns)
+                    walk.AddExt(pat.trimmed());
+                if (!walk.GetFileListFromDir(fi.absoluteFilePath(), o.InclSubDir, true, 0, err)) return false;
+                out.Files.insert(out.Files.end(), walk.Files().begin(), walk.Files().end());
+                out.SkippedFolders << walk.SkippedFolders();
+                out.BadNames << walk.BadNames();
+            } else {
+                err = QStringLiteral("找不到文件或文件夹：%1").arg(p);
+                return false;
+            }
         }
-    }
-    list.CopyFileList(all);
-    return true;
+        return true;
+    };
 }
 
 QString PathKey(const QString& path) {
@@ -337,7 +312,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
     const bool ownSettings = !a.SettingsFile.isEmpty();
 
     // Caught from here on, so that Ctrl+C also ends a wait for the lock.
-    TStopSignals stopSignals;
+    TCancelSignals stopSignals(gCancel);
     // One run at a time on the program folder, and the options read only once it is ours:
     // two runs would start from the same serial and write over each other's outputs.
     // Shards read the serial once and never write it: they hold the lock shared, so the
@@ -355,7 +330,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
             return busy ? kRefused : kFailed;
         }
     } else if (!lock.Lock(
-                   GetAppDir(), gCancel,
+                   GetAppDir(), gCancel.Flag(),
                    [&] {
                        if (a.Json) return;
                        err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
@@ -383,28 +358,26 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         err << message << '\n';
         return kFailed;
     }
-    TOutputOptions runOptions = OutputOptionsFrom(options);
+    TBatchSetup setup;
+    setup.Options = OutputOptionsFrom(options);
     if (!a.OutputDir.isNull()) {
-        runOptions.UDExportDir = false;
-        runOptions.ExportOtherDir = QFileInfo(a.OutputDir).absoluteFilePath();
-        if (!runOptions.ExportOtherDir.endsWith(u'/')) runOptions.ExportOtherDir += u'/';
+        setup.Options.UDExportDir = false;
+        setup.Options.ExportOtherDir = QFileInfo(a.OutputDir).absoluteFilePath();
+        if (!setup.Options.ExportOtherDir.endsWith(u'/')) setup.Options.ExportOtherDir += u'/';
     }
-
+    setup.WorkDir = GetAppDir() + QStringLiteral("Images/");
+    setup.MakeBackupFolder = !a.DryRun;
     TRunPlan plan;
-    plan.Kind = TRunKind::Batch;
-    plan.WorkDir = GetAppDir() + QStringLiteral("Images/");
-    plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
     // The serial goes back into the program folder's settings only from a whole run on them.
     if (!shard && !ownSettings) plan.SaveSerial = SaveNextSerial;
 
     // A template file's pictures live here for the run's length.
     QTemporaryDir pictures;
     const bool needStore = !stamp || a.TemplateFile.isEmpty();
-    const QString dbPath = GetAppDir() + kDbFileName;
     TCommandStore store;
     try {
         if (needStore) {
-            if (a.DryRun && !QFileInfo(dbPath).isFile()) {
+            if (a.DryRun && !QFileInfo(ProgramStorePath()).isFile()) {
                 // A dry run makes nothing: a missing store has no template and no list.
                 if (a.TemplateFile.isEmpty()) {
                     err << NoTemplateMessage() << '\n';
@@ -413,7 +386,8 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                 err << QStringLiteral("文件列表是空的。") << '\n';
                 return kRefused;
             }
-            if (a.DryRun ? !store.dm.OpenDatabase(dbPath, message) : !store.Open(err, a.Json, message)) {
+            if (!store.Open(err, a.Json, message,
+                            a.DryRun ? TStoreOpening::AsItIs : TStoreOpening::MakeMissing)) {
                 err << message << '\n';
                 return kFailed;
             }
@@ -438,44 +412,19 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                 return kFailed;
             }
         }
-        // Earlier backups and the working folder are never stamped.
-        QStringList excludes{plan.WorkDir};
-        if (runOptions.BakSource && !runOptions.BakDir.trimmed().isEmpty()) {
-            QString root = runOptions.BakDir;
-            if (!root.endsWith(u'/')) root += u'/';
-            if (!a.DryRun) QDir().mkpath(root);
-            excludes << root.chopped(1);
+        const TBatchPlanStatus status =
+            MakeBatchPlan(setup,
+                          stamp ? GivenPathsLister(a.Paths, options)
+                                : StoredListLister(store.dm.Connection(), BatchListQuery(options)),
+                          plan);
+        if (status.Result != TBatchPlanStatus::Ready) {
+            err << status.Message << '\n';
+            return status.Result == TBatchPlanStatus::Refused ? kRefused : kFailed;
         }
-        TImgFileList list;
-        QStringList skipped, badNames;
-        bool ok = false;
-        if (stamp) {
-            ok = GatherPaths(a.Paths, options, excludes, list, skipped, badNames, message);
-        } else {
-            for (const QString& x : excludes)
-                list.AddExclude(x);
-            int total = 0;
-            ok = list.GetFileListFromDB(store.dm.Connection(), options.InclSubDir, options.UDAddRange, false,
-                                        options.UDDspNum, total, message);
-            skipped = list.SkippedFolders();
-            badNames = list.BadNames();
-        }
-        if (!ok) {
-            err << QStringLiteral("批量添加水印失败，原因: ") << message << '\n';
-            return kFailed;
-        }
-        const bool nothing = list.GetFileCount() == 0 && skipped.isEmpty() && badNames.isEmpty();
-        if (const auto problem = CheckRunOptions(nothing, runOptions)) {
-            err << problem->Message << '\n';
-            return kRefused;
-        }
-        plan.Files = list.Files();
-        AddUnlisted(plan, skipped, badNames);
     } catch (const TStoreError& e) {
-        err << QStringLiteral("批量添加水印失败，原因: ") << e.Message() << '\n';
+        err << BatchFailedText(e.Message()) << '\n';
         return kFailed;
     }
-    plan.Options = runOptions;
     // Random placement: image i of the whole list draws with Seed + i, so a shard, which
     // starts at image `first`, draws exactly as the whole run would. Shards all need the
     // same seed: without --seed they take 0. A whole run without it keeps a new one each time.

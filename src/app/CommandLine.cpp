@@ -1,5 +1,4 @@
 #include "app/CommandLine.h"
-#include "store/ProgramStore.h"
 #include "store/SqlExec.h"
 #include <QRegularExpression>
 
@@ -27,9 +26,9 @@ QString NoTemplateMessage() {
         "没有可用的水印模板：请先在窗口中创建模板，或用 quillmark template import 文件 导入。");
 }
 
-bool TCommandStore::Open(QTextStream& err, bool quiet, QString& message) {
+bool TCommandStore::Open(QTextStream& err, bool quiet, QString& message, TStoreOpening how) {
     bool created = false;
-    if (!PrepareProgramFolder(dm, created, message)) return false;
+    if (!OpenProgramStore(dm, how, created, message)) return false;
     if (created && !quiet) {
         err << FreshStoreNote() << '\n';
         err.flush();

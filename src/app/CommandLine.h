@@ -2,6 +2,7 @@
 // What the subcommands share: the parser's messages in Chinese, the program folder's store
 // opened (and made, as the window's first start makes it), the check for a template.
 #include "store/DataMod.h"
+#include "store/ProgramStore.h"
 #include <QCommandLineParser>
 #include <QString>
 #include <QTextStream>
@@ -19,9 +20,9 @@ struct TCommandStore {
         QString ignored;
         dm.CloseDatabase(ignored);
     }
-    // Makes what the window's first start makes when it is missing, and opens the store;
-    // a fresh store is announced in one line on err unless quiet. False with message.
-    bool Open(QTextStream& err, bool quiet, QString& message);
+    // Opens the program folder's store as OpenProgramStore does; a fresh store is
+    // announced in one line on err unless quiet. False with message.
+    bool Open(QTextStream& err, bool quiet, QString& message, TStoreOpening how = TStoreOpening::MakeMissing);
 };
 
 // Whether the store holds a template. Throws TStoreError.

@@ -1,13 +1,13 @@
 #include "filelist/CurrentImages.h"
 
-TCurrentImages ListCurrentImages(TImgFileList& list, const QSqlDatabase& db, bool inclSubDir, int dspNum,
+TCurrentImages ListCurrentImages(TImgFileList& list, const QSqlDatabase& db, const TListQuery& query,
                                  const QStringList& alsoSkipped, QString& err) {
     TCurrentImages out;
     int total = 0;
-    out.Listed = list.GetFileListFromDB(db, inclSubDir, false, false, dspNum, total, err);
+    out.Listed = list.GetFileListFromDB(db, query, total, err);
     // The count's own failure leaves it at -1; the listing's message is the one shown.
     QString countErr;
-    out.Count = list.GetFileCountFromDB(db, inclSubDir, countErr);
+    out.Count = list.GetFileCountFromDB(db, query.InclSubDir, countErr);
     out.Skipped = list.SkippedFolders();
     for (const QString& f : alsoSkipped)
         if (!out.Skipped.contains(f)) out.Skipped << f;

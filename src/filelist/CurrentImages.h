@@ -13,12 +13,12 @@ struct TCurrentImages {
     QStringList Skipped; // folders passed over because they could not be read, each once
 };
 
-// Refills `list` (its exclusions and patterns as set) with at most `dspNum` images of the
-// stored list, then counts the whole list. The count follows a failed listing too: it
+// Refills `list` (its exclusions and patterns as set) with the part of the stored list
+// `query` asks for, then counts the whole list. The count follows a failed listing too: it
 // says how many images are left, and it walks every listed folder to the end, so it meets
 // every folder passed over. `alsoSkipped` (folders an add-folder scan passed over) joins
 // the folders passed over.
-TCurrentImages ListCurrentImages(TImgFileList& list, const QSqlDatabase& db, bool inclSubDir, int dspNum,
+TCurrentImages ListCurrentImages(TImgFileList& list, const QSqlDatabase& db, const TListQuery& query,
                                  const QStringList& alsoSkipped, QString& err);
 
 // Status panel 0: how many images there are (count < 0: unknown, nothing said) and how

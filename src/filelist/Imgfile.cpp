@@ -3,10 +3,33 @@
 #include "filelist/FileRows.h"
 #include "filelist/FolderWalk.h"
 #include "filelist/TrailingChar.h"
+#include "settings/Options.h"
 #include "store/SqlExec.h"
 
+#include <QDir>
 #include <QSqlError>
 #include <QSqlQuery>
+
+TListQuery BatchListQuery(const TOptions& o) {
+    TListQuery q = PreviewListQuery(o);
+    q.All = o.UDAddRange;
+    return q;
+}
+
+TListQuery PreviewListQuery(const TOptions& o) {
+    TListQuery q;
+    q.InclSubDir = o.InclSubDir;
+    q.DspNum = o.UDDspNum;
+    return q;
+}
+
+QStringList ListExclusions(const QString& workDir, const QString& backupFolder) {
+    QStringList out{workDir};
+    // Without its '/': the walk compares folder names as it meets them.
+    if (!backupFolder.trimmed().isEmpty())
+        out << StripTrailingChar(QDir::fromNativeSeparators(backupFolder), u'/');
+    return out;
+}
 
 void TImgFileList::AddFile(const QString& fullName, const QString& parentPath) {
     FFileList.push_back(TImgFileInfo{fullName, parentPath});
@@ -17,11 +40,6 @@ void TImgFileList::AddFile(const TImgFileInfo& info) {
 }
 
 void TImgFileList::AddExclude(const QString& folder) {
-    FExcludePathList.append(folder);
-}
-
-void TImgFileList::AddAndKeepExclude(const QString& folder, const QString& keep) {
-    FExcludePathList.removeIf([&](const QString& e) { return e != keep; });
     FExcludePathList.append(folder);
 }
 
@@ -108,13 +126,15 @@ QString FolderText(const QString& path) {
 
 } // namespace
 
-bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly,
-                                     int dspNum, int& total, QString& err) {
-    return Enumerate(db, inclSubDir, all, countOnly, dspNum, total, err) == TEnumResult::Done;
+bool TImgFileList::GetFileListFromDB(const QSqlDatabase& db, const TListQuery& query, int& total,
+                                     QString& err) {
+    return Enumerate(db, query, total, err) == TEnumResult::Done;
 }
 
-TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool inclSubDir, bool all,
-                                                  bool countOnly, int dspNum, int& total, QString& err) {
+TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, const TListQuery& query, int& total,
+                                                  QString& err) {
+    const bool inclSubDir = query.InclSubDir, all = query.All, countOnly = query.CountOnly;
+    const int dspNum = query.DspNum;
     err.clear();
     total = 0;
     FSkippedFolders.clear();
@@ -192,6 +212,9 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, bool i
 
 int TImgFileList::GetFileCountFromDB(const QSqlDatabase& db, bool inclSubDir, QString& err) {
     int total = 0;
-    if (Enumerate(db, inclSubDir, false, true, 0, total, err) == TEnumResult::StoreFailed) return -1;
+    TListQuery query;
+    query.InclSubDir = inclSubDir;
+    query.CountOnly = true;
+    if (Enumerate(db, query, total, err) == TEnumResult::StoreFailed) return -1;
     return total;
 }

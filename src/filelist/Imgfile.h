@@ -18,6 +18,26 @@ struct TImgFileInfo {
 };
 using PImgFileInfo = TImgFileInfo*;
 
+struct TOptions;
+
+// What an enumeration of the stored list asks for.
+struct TListQuery {
+    bool InclSubDir = true; // walk the sub-folders of folder rows
+    bool All = false;       // every image; else at most DspNum of them
+    bool CountOnly = false; // count the images, gather nothing
+    int DspNum = 0;
+};
+// The part of the stored list a batch takes: every marked image with "添加全部图片"
+// (UDAddRange), else the first UDDspNum, as the preview strip shows them.
+TListQuery BatchListQuery(const TOptions& o);
+// The part the preview strip shows: the first UDDspNum.
+TListQuery PreviewListQuery(const TOptions& o);
+
+// The folders no listing for a run or the preview walks into: the working folder and the
+// backup folder (earlier backups are never stamped). `backupFolder` is empty when sources
+// are not backed up; a blank one leaves nothing more out. Spelled with or without '/'.
+QStringList ListExclusions(const QString& workDir, const QString& backupFolder);
+
 class TImgFileList {
   public:
     TImgFileList() = default;
@@ -28,8 +48,8 @@ class TImgFileList {
     void AddFile(const QString& fullName, const QString& parentPath);
     void AddFile(const TImgFileInfo& info);
     void AddExclude(const QString& folder);
-    // Drops every exclusion other than `keep`, then adds `folder`.
-    void AddAndKeepExclude(const QString& folder, const QString& keep);
+    // Replaces every exclusion by `folders`.
+    void SetExcludes(const QStringList& folders) { FExcludePathList = folders; }
     void AddExt(const QString& pattern);
 
     void ClearFileList();
@@ -61,13 +81,12 @@ class TImgFileList {
     bool GetFileListFromDir(const QString& folder, bool inclSubDir, bool all, int dspNum, QString& err);
 
     // The images of the marked rows of the stored list, in row order: file rows as they
-    // stand, folder rows walked with their marked patterns. `dspNum` is one budget for the
-    // whole list unless `all`. A listed folder that cannot be read fails the list (what was
-    // gathered before stays). With `countOnly` nothing is gathered and `total` receives the
+    // stand, folder rows walked with their marked patterns. DspNum is one budget for the
+    // whole list unless All. A listed folder that cannot be read fails the list (what was
+    // gathered before stays). With CountOnly nothing is gathered and `total` receives the
     // number of images; an unreadable listed folder then counts nothing and is named in
     // `err`, and the rows after it are counted all the same.
-    bool GetFileListFromDB(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly, int dspNum,
-                           int& total, QString& err);
+    bool GetFileListFromDB(const QSqlDatabase& db, const TListQuery& query, int& total, QString& err);
     // The number of images the stored list holds now, as GetFileListFromDB counts them:
     // with `err` set, listed folders that could not be read count nothing. -1 when the
     // list itself could not be read.
@@ -85,8 +104,7 @@ class TImgFileList {
 
   private:
     enum class TEnumResult { Done, FolderFailed, StoreFailed };
-    TEnumResult Enumerate(const QSqlDatabase& db, bool inclSubDir, bool all, bool countOnly, int dspNum,
-                          int& total, QString& err);
+    TEnumResult Enumerate(const QSqlDatabase& db, const TListQuery& query, int& total, QString& err);
     const TImgFileInfo* Current() const;
 
     std::vector<TImgFileInfo> FFileList;

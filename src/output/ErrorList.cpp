@@ -1,4 +1,5 @@
 #include "output/ErrorList.h"
+#include "support/AppPaths.h"
 #include "support/SaveFile.h"
 #include "support/SysErrorText.h"
 #include <QDir>
@@ -8,6 +9,10 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+QString ErrorListPath() {
+    return GetAppDir() + QStringLiteral("error/errorimg.txt");
+}
 
 namespace {
 

@@ -7,6 +7,9 @@
 #include <QString>
 #include <QStringList>
 
+// Where a batch of the program folder keeps its error list.
+QString ErrorListPath();
+
 class TErrorList {
   public:
     explicit TErrorList(QString fileName) : FFileName(std::move(fileName)) {}

@@ -64,9 +64,9 @@ struct TPlacement {
 
 class TRunner {
   public:
-    TRunner(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
-            const TCancelToken* token, const TRunProgressFn& progress)
-        : FPlan(plan), FPool(pool), FCancel(cancel), FToken(token), FProgress(progress),
+    TRunner(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& token,
+            const TRunProgressFn& progress)
+        : FPlan(plan), FPool(pool), FCancel(token.Flag()), FToken(token), FProgress(progress),
           FErrors(plan.ErrorListFile) {
         FResult.NextSerial = plan.Options.RStart;
         FProgressState.Total = int(plan.Files.size() + plan.Unlisted.size());
@@ -86,10 +86,8 @@ class TRunner {
         TOrderedWork<TWork> work(n, workers + 1, [this](int index) {
             return FCancel.load() ? TWork{} : ProcessOne(FPlan, index, FPool, FCancel);
         });
-        // A stop wakes the wait for the next picture at once (a plain flag is seen when
-        // the next picture arrives, which the stop itself hurries).
-        std::optional<TCancelToken::TWatch> watch;
-        if (FToken) watch.emplace(*FToken, [&work] { work.Cancel(); });
+        // A stop wakes the wait for the next picture at once.
+        const TCancelToken::TWatch watch(FToken, [&work] { work.Cancel(); });
         work.Start(FPool, workers);
         bool stopped = false;
         for (int i = 0; i < n && !stopped; ++i) {
@@ -322,7 +320,7 @@ class TRunner {
     const TRunPlan& FPlan;
     QThreadPool& FPool;
     const std::atomic_bool& FCancel;
-    const TCancelToken* FToken; // wakes the run on a stop; null when only the flag is given
+    const TCancelToken& FToken; // wakes the run on a stop
     const TRunProgressFn& FProgress;
     TErrorList FErrors;
     QSet<QString> FStandIns; // outputs of this run that took a photo's place
@@ -342,12 +340,6 @@ void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStrin
 
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& cancel,
                      const TRunProgressFn& progress) {
-    TRunner runner(plan, pool, cancel.Flag(), &cancel, progress);
-    return runner.Run();
-}
-
-TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
-                     const TRunProgressFn& progress) {
-    TRunner runner(plan, pool, cancel, nullptr, progress);
+    TRunner runner(plan, pool, cancel, progress);
     return runner.Run();
 }

@@ -46,7 +46,3 @@ void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStrin
 // image; its failure is in the result (and the batch's error list).
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& cancel,
                      const TRunProgressFn& progress = {});
-// The same with a plain flag (one a signal handler sets): the run sees a stop when the
-// next picture is ready, which the stop itself hurries, rather than at once.
-TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const std::atomic_bool& cancel,
-                     const TRunProgressFn& progress = {});

@@ -3,6 +3,10 @@
 // a run that is killed or loses its power never hands the same number out twice.
 #include <QString>
 
+// `next` as the option holds it: brought within its range (a run may count past the
+// highest serial the option takes).
+int SerialAsKept(int next);
+
 // Writes `next` (at most the option's highest value) as RStart into the settings file,
 // every other key left as the file has it. False with err when the file cannot be read
 // or written.

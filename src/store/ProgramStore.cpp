@@ -4,9 +4,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-bool PrepareProgramFolder(TDm& dm, bool& created, QString& err) {
+QString ProgramStorePath() {
+    return GetAppDir() + kDbFileName;
+}
+
+bool OpenProgramStore(TDm& dm, TStoreOpening how, bool& created, QString& err) {
     err.clear();
-    const QString db = GetAppDir() + kDbFileName;
+    const QString db = ProgramStorePath();
+    created = false;
+    if (how == TStoreOpening::AsItIs) return dm.OpenDatabase(db, err);
     created = !QFileInfo::exists(db);
     if (!dm.PrepareDatabase(db, err)) return false;
     // The working folder of the runs; a folder that cannot be made shows up where it is used.
@@ -16,5 +22,5 @@ bool PrepareProgramFolder(TDm& dm, bool& created, QString& err) {
 
 QString FreshStoreNote() {
     return QStringLiteral("程序文件夹中还没有数据库，已新建：%1")
-        .arg(QDir::toNativeSeparators(GetAppDir() + kDbFileName));
+        .arg(QDir::toNativeSeparators(ProgramStorePath()));
 }

@@ -2,14 +2,13 @@
 // saved options, the option check's exit code, the error list, the serial saved back.
 #include "app/BatchCommand.h"
 #include "TempHome.h"
+#include "TestPhotos.h"
+#include "TestStore.h"
 #include "filelist/FileRows.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
-#include "store/Records.h"
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QImage>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
@@ -25,25 +24,13 @@ class BatchCommandTest : public ::testing::Test {
     QString target = FData.path() + "/out/";
 
     void SetUp() override {
-        TDm dm;
-        QString err;
-        ASSERT_TRUE(dm.PrepareDatabase(FHome.file(kDbFileName), err)) << err.toStdString();
-        const qint32 t = CreateTemplet(dm, err);
-        ASSERT_NE(t, 0) << err.toStdString();
-        TTemplateState st;
-        ASSERT_NE(CreateFontMark(dm, st, t, -1, err), 0) << err.toStdString();
-        ASSERT_TRUE(dm.CloseDatabase(err));
+        MakeStoreWithTemplate(FHome.file(kDbFileName));
         Options.BakSource = false;
         Options.UDExportDir = false;
         Options.ExportOtherDir = target;
     }
 
-    void Photo(const QString& relative, int seed) {
-        QImage img(60, 40, QImage::Format_RGB32);
-        img.fill(qRgb(seed * 40 % 256, 100, 150));
-        QDir().mkpath(QFileInfo(photos + relative).path());
-        ASSERT_TRUE(img.save(photos + relative, "JPG"));
-    }
+    void Photo(const QString& relative, int seed) { MakePhoto(photos + relative, seed, {60, 40}); }
     void ListFolder(const QString& folder) {
         TDm dm;
         QString err;
@@ -63,14 +50,6 @@ class BatchCommandTest : public ::testing::Test {
         out.flush();
         err.flush();
         return code;
-    }
-    static QStringList Files(const QString& root) {
-        QStringList out;
-        QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
-        while (it.hasNext())
-            out << QDir(root).relativeFilePath(it.next());
-        out.sort();
-        return out;
     }
 
     TOptions Options = DefaultOptions();
@@ -92,7 +71,7 @@ TEST_F(BatchCommandTest, RefusedOptionsExitTwo) {
     SaveOptions();
     EXPECT_EQ(Run(false, {}), 2);
     EXPECT_TRUE(FErr.contains(QStringLiteral("“重命名规则”不能为空！"))) << FErr.toStdString();
-    EXPECT_TRUE(Files(target).isEmpty());
+    EXPECT_TRUE(FilesUnder(target).isEmpty());
 }
 
 TEST_F(BatchCommandTest, BatchTakesTheFirstImagesAndSavesTheSerial) {
@@ -107,7 +86,7 @@ TEST_F(BatchCommandTest, BatchTakesTheFirstImagesAndSavesTheSerial) {
     Options.RStart = 4;
     SaveOptions();
     EXPECT_EQ(Run(false, {"--jobs", "2"}), 0) << FErr.toStdString();
-    EXPECT_EQ(Files(target), (QStringList{"N_04.jpg", "N_05.jpg"}));
+    EXPECT_EQ(FilesUnder(target), (QStringList{"N_04.jpg", "N_05.jpg"}));
     TOptions saved = DefaultOptions();
     QString err;
     ASSERT_TRUE(LoadOptionGroup(saved, TOptionGroup::Main, err));
@@ -123,7 +102,7 @@ TEST_F(BatchCommandTest, EarlierBackupsInsideAListedFolderAreNotStamped) {
     Options.BakDir = photos + "bak";
     SaveOptions();
     EXPECT_EQ(Run(false, {}), 0) << FErr.toStdString();
-    EXPECT_EQ(Files(target), QStringList{"a.jpg"});
+    EXPECT_EQ(FilesUnder(target), QStringList{"a.jpg"});
     EXPECT_TRUE(QFile::exists(photos + "bak/a.jpg")) << "backed up";
 }
 
@@ -139,10 +118,10 @@ TEST_F(BatchCommandTest, StampGivenPathsIntoAFolderLeavingTheListAlone) {
     SaveOptions();
     const QString out2 = FData.path() + "/o2";
     EXPECT_EQ(Run(true, {"-o", out2, photos + "x", photos + "single.jpg"}), 1);
-    EXPECT_EQ(Files(out2), (QStringList{"a.jpg", "single.jpg", "sub/b.jpg"}));
+    EXPECT_EQ(FilesUnder(out2), (QStringList{"a.jpg", "single.jpg", "sub/b.jpg"}));
     EXPECT_TRUE(FOut.contains(QStringLiteral("失败 1 张"))) << FOut.toStdString();
     EXPECT_TRUE(FOut.contains("errorimg.txt")) << FOut.toStdString();
-    EXPECT_EQ(Files(photos).size(), 4) << "sources stay";
+    EXPECT_EQ(FilesUnder(photos).size(), 4) << "sources stay";
 }
 
 // The working folder belongs to the window's viewer previews: a headless run writes
@@ -159,7 +138,7 @@ TEST_F(BatchCommandTest, HeadlessRunsLeaveTheWorkingFolderAlone) {
     }
     ASSERT_TRUE(QFile::link(QDir::cleanPath(mine), FHome.file("Images")));
     EXPECT_EQ(Run(true, {photos + "a.jpg"}), 0) << FErr.toStdString();
-    EXPECT_EQ(Files(mine), (QStringList{"p1.jpg", "sub/p2.jpg"}));
+    EXPECT_EQ(FilesUnder(mine), (QStringList{"p1.jpg", "sub/p2.jpg"}));
 
     QFile::remove(FHome.file("Images"));
     QDir().mkpath(FHome.file("Images/old"));
@@ -180,7 +159,7 @@ TEST_F(BatchCommandTest, WhatCannotBeListedIsAFailureNotASilence) {
     std::fclose(f);
     SaveOptions();
     EXPECT_EQ(Run(true, {"-o", FData.path() + "/o3", photos + "x"}), 1);
-    EXPECT_EQ(Files(FData.path() + "/o3"), QStringList{"a.jpg"});
+    EXPECT_EQ(FilesUnder(FData.path() + "/o3"), QStringList{"a.jpg"});
     EXPECT_TRUE(FOut.contains(QStringLiteral("已写入 1 张图片，失败 1 张"))) << FOut.toStdString();
     QFile list(FHome.file("error/errorimg.txt"));
     ASSERT_TRUE(list.open(QIODevice::ReadOnly));
@@ -205,7 +184,7 @@ TEST_F(BatchCommandTest, AnUnreadableSettingsFileRefusesTheRun) {
     photo.close();
     EXPECT_EQ(Run(true, {photos}), 2);
     EXPECT_TRUE(FErr.contains("settings_wm.ini")) << FErr.toStdString();
-    EXPECT_EQ(Files(photos), QStringList{"a.jpg"});
+    EXPECT_EQ(FilesUnder(photos), QStringList{"a.jpg"});
     ASSERT_TRUE(photo.open(QIODevice::ReadOnly));
     EXPECT_EQ(photo.readAll(), before);
 }

@@ -38,7 +38,7 @@ class EnumerationDbTest : public StoreFixture {
     }
     bool Enumerate(bool inclSub, bool all, int dspNum) {
         int total = -1;
-        const bool ok = FList.GetFileListFromDB(Db(), inclSub, all, false, dspNum, total, FErr);
+        const bool ok = FList.GetFileListFromDB(Db(), TListQuery{inclSub, all, false, dspNum}, total, FErr);
         EXPECT_EQ(total, 0);
         return ok;
     }
@@ -141,7 +141,7 @@ TEST_F(EnumerationDbTest, ExcludedSubFoldersIgnoreCase) {
     FTree.File("shots/Backup/b.jpg");
     FTree.File("shots/Backup/more/c.jpg");
     AddFolder(folder);
-    FList.AddAndKeepExclude(folder + "/BACKUP", "/app/Images");
+    FList.SetExcludes(ListExclusions("/app/Images", folder + "/BACKUP/"));
     ASSERT_TRUE(Enumerate(true, true, 0)) << FErr.toStdString();
     EXPECT_EQ(Names(FList), QStringList{keep});
     EXPECT_EQ(FList.GetFileCountFromDB(Db(), true, FErr), 1);

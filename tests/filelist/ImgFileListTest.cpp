@@ -48,16 +48,18 @@ TEST(ImgFileListTest, ClearKeepsPatternsAndExclusionsUnlessAll) {
     EXPECT_TRUE(list.ExcludePathList().isEmpty());
 }
 
-TEST(ImgFileListTest, AddAndKeepExcludeKeepsOnlyTheKeptFolder) {
+TEST(ImgFileListTest, SetExcludesDropsAnEarlierBackupFolder) {
     TImgFileList list;
     list.AddExclude("/old/bak");
     list.AddExclude("/app/Images");
-    list.AddExclude("/older/bak");
-    list.AddAndKeepExclude("/new/bak", "/app/Images");
+    list.SetExcludes(ListExclusions("/app/Images", "/new/bak/"));
     EXPECT_EQ(list.ExcludePathList(), (QStringList{"/app/Images", "/new/bak"}));
-    // Called again with the same folder (LoadDir runs often), the list does not grow.
-    list.AddAndKeepExclude("/new/bak", "/app/Images");
+    // Set again with the same folders (the strip reloads often), the list does not grow.
+    list.SetExcludes(ListExclusions("/app/Images", "/new/bak"));
     EXPECT_EQ(list.ExcludePathList(), (QStringList{"/app/Images", "/new/bak"}));
+    // Backups switched off: only the working folder stays out.
+    list.SetExcludes(ListExclusions("/app/Images", QString()));
+    EXPECT_EQ(list.ExcludePathList(), QStringList{"/app/Images"});
 }
 
 TEST(ImgFileListTest, CopyFileListReplacesEntriesEvenFromItself) {

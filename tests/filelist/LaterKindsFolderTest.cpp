@@ -20,7 +20,8 @@ class LaterKindsFolderTest : public StoreFixture {
     QStringList Listed() {
         TImgFileList list;
         int total = -1;
-        EXPECT_TRUE(list.GetFileListFromDB(Db(), true, true, false, 0, total, FErr)) << FErr.toStdString();
+        EXPECT_TRUE(list.GetFileListFromDB(Db(), TListQuery{true, true, false, 0}, total, FErr))
+            << FErr.toStdString();
         QStringList names;
         for (const TImgFileInfo& f : list.Files())
             names << f.IFileName.mid(f.IFileName.lastIndexOf('/') + 1);

@@ -56,7 +56,7 @@ class OutputRunTest : public ::testing::Test {
     QString root, src, out;
     TRunPlan plan;
     QThreadPool pool;
-    std::atomic_bool cancel{false};
+    TCancelToken cancel;
 };
 
 } // namespace
@@ -270,33 +270,21 @@ TEST_F(OutputRunTest, AStoppedBatchLeavesOnlyWholeFiles) {
         plan.Files.push_back({src + QString("s%1.jpg").arg(i, 2, 10, QChar('0')), src});
     ToOtherFolder();
     pool.setMaxThreadCount(2);
-    // The command line stops through a plain flag, the window through a token that wakes the run.
-    for (const bool token : {false, true}) {
-        SCOPED_TRACE(token ? "token" : "flag");
-        const QString to = out + (token ? "token/" : "flag/");
-        plan.Options.ExportOtherDir = to;
-        cancel.store(false);
-        TCancelToken stop;
-        const TRunResult r = token ? RunOutput(plan, pool, stop,
-                                               [&](const TRunProgress& p) {
-                                                   if (p.Committed == 3) stop.Set();
-                                               })
-                                   : RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {
-                                         if (p.Committed == 3) cancel.store(true);
-                                     });
-        EXPECT_TRUE(r.Cancelled);
-        EXPECT_FALSE(r.Completed);
-        EXPECT_EQ(r.Written, 3);
-        // Decodes cut short by the stop are no failures of their images.
-        EXPECT_EQ(r.Failed, 0);
-        EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
-        const QStringList files = FilesUnder(to);
-        EXPECT_EQ(files.size(), 3);
-        for (const QString& f : files) {
-            QImage img;
-            EXPECT_TRUE(img.load(to + f)) << f.toStdString();
-            EXPECT_EQ(img.size(), QSize(400, 300));
-        }
+    const TRunResult r = RunOutput(plan, pool, cancel, [&](const TRunProgress& p) {
+        if (p.Committed == 3) cancel.Set();
+    });
+    EXPECT_TRUE(r.Cancelled);
+    EXPECT_FALSE(r.Completed);
+    EXPECT_EQ(r.Written, 3);
+    // Decodes cut short by the stop are no failures of their images.
+    EXPECT_EQ(r.Failed, 0);
+    EXPECT_FALSE(QFile::exists(plan.ErrorListFile));
+    const QStringList files = FilesUnder(out);
+    EXPECT_EQ(files.size(), 3);
+    for (const QString& f : files) {
+        QImage img;
+        EXPECT_TRUE(img.load(out + f)) << f.toStdString();
+        EXPECT_EQ(img.size(), QSize(400, 300));
     }
     EXPECT_EQ(FilesUnder(src).size(), 20) << "no source touched";
 }

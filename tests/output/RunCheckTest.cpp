@@ -1,5 +1,4 @@
-// The check of the options before a run: the first problem, in the order the checks run,
-// with its message, the page to show and the control to focus.
+// The check before a run: which field refuses it first, with what text.
 #include "output/RunCheck.h"
 
 #include <functional>
@@ -36,25 +35,22 @@ struct CheckCase {
     bool ListEmpty;
     std::function<void(TOutputOptions&)> Change;
     QString Message;
-    TRunCheckPage Page;
-    const char* Focus;
+    TRunOptionsField Field;
 };
 
 void PrintTo(const CheckCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class CheckRunOptionsTest : public ::testing::TestWithParam<CheckCase> {};
+class RunOptionsCheckTest : public ::testing::TestWithParam<CheckCase> {};
 
-TEST_P(CheckRunOptionsTest, FirstProblem) {
+TEST_P(RunOptionsCheckTest, FirstProblem) {
     const CheckCase& c = GetParam();
     TOutputOptions o = AcceptedOptions();
     c.Change(o);
-    const auto problem = CheckRunOptions(c.ListEmpty, o);
-    ASSERT_TRUE(problem.has_value());
-    EXPECT_EQ(problem->Message, c.Message);
-    EXPECT_EQ(problem->Page, c.Page);
-    EXPECT_EQ(problem->FocusControl, QString(c.Focus));
+    QString text = "stale";
+    EXPECT_EQ(CheckRunOptions(c.ListEmpty, o, text), c.Field);
+    EXPECT_EQ(text, c.Message);
 }
 
 const QString kNoImages = QStringLiteral("请先添加(勾选)图片文件再添加水印！");
@@ -62,77 +58,77 @@ const QString kNoSuffix = QStringLiteral("“使用自定义扩展名”不能�
 const QString kNoSaveDir = QStringLiteral("“保存到指定的文件夹”不能为空！");
 const QString kNoBakDir = QStringLiteral("“备份到指定的文件夹”不能为空！");
 const QString kNoRule = QStringLiteral("“重命名规则”不能为空！");
-constexpr auto kFiles = TRunCheckPage::Files;
-constexpr auto kOptions = TRunCheckPage::Options;
+using F = TRunOptionsField;
 
 INSTANTIATE_TEST_SUITE_P(
-    Checks, CheckRunOptionsTest,
+    Checks, RunOptionsCheckTest,
     ::testing::Values(
         CheckCase{"EmptyListFirst", true,
                   [](TOutputOptions& o) {
                       o.UserSuffix = " ";
                       o.ExportOtherDir.clear();
                   },
-                  kNoImages, kFiles, ""},
+                  kNoImages, F::ImageList},
         CheckCase{"BlankSuffixBeforeFolders", false,
                   [](TOutputOptions& o) {
                       o.UserSuffix = " \t";
                       o.ExportOtherDir.clear();
                   },
-                  kNoSuffix, kOptions, "edtUserSuffix"},
+                  kNoSuffix, F::UserSuffix},
         CheckCase{"EmptySaveFolderBeforeBackup", false,
                   [](TOutputOptions& o) {
                       o.ExportOtherDir = "  ";
                       o.BakDir.clear();
                   },
-                  kNoSaveDir, kOptions, "edtExportOtherDir"},
+                  kNoSaveDir, F::ExportOtherDir},
         CheckCase{"BadSaveFolder", false, [](TOutputOptions& o) { o.ExportOtherDir = "/out/a*b/"; },
-                  kBadSaveDir, kOptions, "edtExportOtherDir"},
+                  kBadSaveDir, F::ExportOtherDir},
         CheckCase{"SaveFolderNameWithLeadingBlank", false,
-                  [](TOutputOptions& o) { o.ExportOtherDir = "/out/ x/"; }, kBadSaveDir, kOptions,
-                  "edtExportOtherDir"},
+                  [](TOutputOptions& o) { o.ExportOtherDir = "/out/ x/"; }, kBadSaveDir, F::ExportOtherDir},
         CheckCase{"RelativeSaveFolder", false, [](TOutputOptions& o) { o.ExportOtherDir = "out/x"; },
-                  kBadSaveDir, kOptions, "edtExportOtherDir"},
+                  kBadSaveDir, F::ExportOtherDir},
         CheckCase{"DriveSaveFolderIsNoFolderHere", false,
-                  [](TOutputOptions& o) { o.ExportOtherDir = "d:\\out"; }, kBadSaveDir, kOptions,
-                  "edtExportOtherDir"},
+                  [](TOutputOptions& o) { o.ExportOtherDir = "d:\\out"; }, kBadSaveDir, F::ExportOtherDir},
         CheckCase{"EmptyBackupFolderBeforeRule", false,
                   [](TOutputOptions& o) {
                       o.BakDir.clear();
                       o.RRule.clear();
                   },
-                  kNoBakDir, kOptions, "edtBakDir"},
+                  kNoBakDir, F::BakDir},
         CheckCase{"BadBackupFolder", false, [](TOutputOptions& o) { o.BakDir = "/bak/a?b/c"; }, kBadBakDir,
-                  kOptions, "edtBakDir"},
-        CheckCase{"BlankRule", false, [](TOutputOptions& o) { o.RRule = "   "; }, kNoRule, kOptions,
-                  "edtRRule"},
+                  F::BakDir},
+        CheckCase{"BlankRule", false, [](TOutputOptions& o) { o.RRule = "   "; }, kNoRule, F::RRule},
         CheckCase{"SlashInSuffix", false, [](TOutputOptions& o) { o.UserSuffix = "x/../y"; },
-                  QStringLiteral("“使用自定义扩展名”不能包含字符 / ！"), kOptions, "edtUserSuffix"},
+                  QStringLiteral("“使用自定义扩展名”不能包含字符 / ！"), F::UserSuffix},
         CheckCase{"SlashInRule", false, [](TOutputOptions& o) { o.RRule = "../IMG_###"; },
-                  QStringLiteral("“重命名规则”不能包含字符 / ！"), kOptions, "edtRRule"},
+                  QStringLiteral("“重命名规则”不能包含字符 / ！"), F::RRule},
         CheckCase{"SlashChecksComeLast", false,
                   [](TOutputOptions& o) {
                       o.RRule = "a/b";
                       o.BakDir.clear();
                   },
-                  kNoBakDir, kOptions, "edtBakDir"}),
+                  kNoBakDir, F::BakDir},
+        CheckCase{"Accepted", false, [](TOutputOptions&) {}, QString(), F::None},
+        // Options switched off are not looked at.
+        CheckCase{"SwitchedOffNotChecked", false,
+                  [](TOutputOptions& o) {
+                      o.UDSuffix = 0;
+                      o.UserSuffix.clear();
+                      o.UDExportDir = true;
+                      o.ExportOtherDir = "nonsense*/";
+                      o.BakSource = false;
+                      o.BakDir.clear();
+                      o.UDRename = true;
+                      o.RRule = "a/b";
+                  },
+                  QString(), F::None},
+        // A last name without '/' is not examined.
+        CheckCase{"LastNameOfAFolderNotExamined", false,
+                  [](TOutputOptions& o) {
+                      o.ExportOtherDir = "/out";
+                      o.BakDir = "/bak/x*";
+                  },
+                  QString(), F::None}),
     [](const auto& info) { return std::string(info.param.Name); });
-
-TEST(CheckRunOptions, OptionsSwitchedOffAreNotChecked) {
-    EXPECT_FALSE(CheckRunOptions(false, AcceptedOptions()).has_value());
-    TOutputOptions o = AcceptedOptions();
-    o.ExportOtherDir = "/out"; // a last name without '/' is not examined
-    o.BakDir = "/bak/x*";
-    EXPECT_FALSE(CheckRunOptions(false, o).has_value());
-    o.UDSuffix = 0;
-    o.UserSuffix.clear();
-    o.UDExportDir = true;
-    o.ExportOtherDir = "nonsense*/";
-    o.BakSource = false;
-    o.BakDir.clear();
-    o.UDRename = true;
-    o.RRule = "a/b";
-    EXPECT_FALSE(CheckRunOptions(false, o).has_value());
-}
 
 } // namespace

@@ -46,7 +46,7 @@ class RunKeepsTest : public ::testing::Test {
         Plan.Files.clear();
         for (const QString& n : names)
             Plan.Files.push_back({Src + n, Src});
-        std::atomic_bool cancel{false};
+        TCancelToken cancel;
         return RunOutput(Plan, Pool, cancel);
     }
 

@@ -82,7 +82,7 @@ TEST_P(SaveExifRunTest, TheOutputCarriesThePhotosExifUpright) {
     plan.State.MarkDrawMode = mdAll;
     QThreadPool pool;
     pool.setMaxThreadCount(1);
-    std::atomic_bool cancel{false};
+    TCancelToken cancel;
     const TRunResult r = RunOutput(plan, pool, cancel);
     ASSERT_EQ(r.Written, 1) << r.FirstError.toStdString();
 

@@ -17,6 +17,7 @@
 #include "render/ui/BorderOverlay.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "store/ProgramStore.h"
 #include "support/AppPaths.h"
 #include "support/ProgramResources.h"
 #include "support/ProgramVersion.h"
@@ -228,13 +229,9 @@ bool TMainFrm::InitMainWindow() {
 }
 
 bool TMainFrm::OpenStore() {
-    const QString db = GetAppDir() + QStringLiteral("DB4.MDB");
-    if (!QFileInfo::exists(db) && !FCtx.Dm.CreateDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
-    if (!FCtx.Dm.OpenDatabase(db, FCtx.MErrMsg)) return ReportStartupFailure();
-    QStringList names;
-    if (!FCtx.Dm.GetStoreTableNames(names, FCtx.MErrMsg)) return ReportStartupFailure();
-    if (!FCtx.Dm.CheckTables(names, FCtx.MErrMsg)) return ReportStartupFailure();
-    if (!FCtx.Dm.SeedAllExt(FCtx.MErrMsg)) return ReportStartupFailure();
+    bool created = false;
+    if (!OpenProgramStore(FCtx.Dm, TStoreOpening::MakeMissing, created, FCtx.MErrMsg))
+        return ReportStartupFailure();
     return true;
 }
 

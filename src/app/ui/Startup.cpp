@@ -142,7 +142,7 @@ int RunGui(QApplication& app, TUiServices& ui) {
         // The store and folders are made as the command line makes them; the window then
         // finds everything in place.
         bool created = false;
-        if (!PrepareProgramFolder(*dm, created, err)) {
+        if (!OpenProgramStore(*dm, TStoreOpening::MakeMissing, created, err)) {
             if (ui.Message(nullptr, MainCaption(), err, TMsgIcon::Question, TMsgButtons::YesNo) ==
                 TMsgResult::Yes)
                 OpenHelpAnchor(ui, QStringLiteral("StartupErrors"));

@@ -2,7 +2,6 @@
 
 #include "filelist/CurrentImages.h"
 #include "filelist/Imgfile.h"
-#include "filelist/TrailingChar.h"
 #include "filelist/ui/FileCommands.h"
 #include "filelist/ui/FileGridView.h"
 #include "filelist/ui/ThumbStrip.h"
@@ -117,16 +116,15 @@ void TFilePage::RefreshList() {
 // strip's listing.
 void TFilePage::ExcludeFromStrip() {
     const TOptions& o = FCtx.Options;
-    if (o.BakSource && !o.BakDir.isEmpty())
-        FCtx.CurrentList.AddAndKeepExclude(StripTrailingChar(QDir::fromNativeSeparators(o.BakDir), u'/'),
-                                           FCtx.FTmpFilePath);
+    FCtx.CurrentList.SetExcludes(ListExclusions(FCtx.FTmpFilePath, o.BakSource ? o.BakDir : QString()));
 }
 
 void TFilePage::LoadDir() {
     ExcludeFromStrip();
     const TOptions& o = FCtx.Options;
-    const TCurrentImages current = ListCurrentImages(FCtx.CurrentList, FCtx.Dm.Connection(), o.InclSubDir,
-                                                     o.UDDspNum, FCommands->TakeScanSkipped(), FCtx.MErrMsg);
+    const TCurrentImages current =
+        ListCurrentImages(FCtx.CurrentList, FCtx.Dm.Connection(), PreviewListQuery(o),
+                          FCommands->TakeScanSkipped(), FCtx.MErrMsg);
     ShowCount(current.Count, current.Skipped);
     if (!current.Listed && !FCtx.MErrMsg.isEmpty()) FCtx.ShowErrMsg();
     // The strip follows the list, also after a failure, so no thumbnail points at an entry

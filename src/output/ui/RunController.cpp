@@ -1,6 +1,7 @@
 #include "output/ui/RunController.h"
 
-#include "filelist/Imgfile.h"
+#include "output/BatchPlan.h"
+#include "output/ErrorList.h"
 #include "output/OutputNames.h"
 #include "output/RunOptions.h"
 #include "output/RunSerial.h"
@@ -13,8 +14,6 @@
 #include "support/ui/UiServices.h"
 #include "support/ui/WindowContext.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QPushButton>
@@ -23,14 +22,35 @@
 #include <random>
 
 namespace {
-const QString kBatchFailed = QStringLiteral("批量添加水印失败，原因: ");
 const QString kStopCaption = QStringLiteral("停止添加水印");
+// About ten redraws of the bar a second.
+constexpr int kProgressIntervalMs = 100;
 } // namespace
+
+TRunProblemPlace RunProblemPlace(TRunOptionsField field) {
+    switch (field) {
+    case TRunOptionsField::None:
+    case TRunOptionsField::ImageList:
+        break;
+    case TRunOptionsField::UserSuffix:
+        return {TRunCheckPage::Options, QStringLiteral("edtUserSuffix")};
+    case TRunOptionsField::ExportOtherDir:
+        return {TRunCheckPage::Options, QStringLiteral("edtExportOtherDir")};
+    case TRunOptionsField::BakDir:
+        return {TRunCheckPage::Options, QStringLiteral("edtBakDir")};
+    case TRunOptionsField::RRule:
+        return {TRunCheckPage::Options, QStringLiteral("edtRRule")};
+    }
+    return {TRunCheckPage::Files, QString()};
+}
 
 TRunController::TRunController(TWindowContext& ctx, QPushButton* preview, QPushButton* single,
                                QPushButton* batch, QProgressBar* progress, THooks hooks, QObject* parent)
     : QObject(parent), FCtx(ctx), FPreview(preview), FSingle(single), FBatch(batch), FProgress(progress),
-      FHooks(std::move(hooks)), FPool(ctx.Pools->Batch), FBatchCaption(batch->text()) {
+      FHooks(std::move(hooks)), FPool(ctx.Pools->Batch),
+      FProgressShown(kProgressIntervalMs, TThrottle::TMode::Throttle,
+                     [this] { FProgress->setValue(FProgressValue.load()); }),
+      FBatchCaption(batch->text()) {
     connect(FBatch, &QPushButton::clicked, this, &TRunController::BatchClicked);
     connect(FSingle, &QPushButton::clicked, this, &TRunController::SingleClicked);
     connect(FPreview, &QPushButton::clicked, this, &TRunController::PreviewCurrent);
@@ -41,7 +61,7 @@ TRunController::~TRunController() {
     // The window is going: stop the run and let its thread end before anything it
     // reports to is destroyed.
     if (FThread) {
-        FCancel.store(true);
+        FCancel.Set();
         FThread->wait();
         delete FThread;
         FThread = nullptr;
@@ -71,13 +91,19 @@ QString TRunController::CurrentImage() const {
     return FCtx.CurrentList.Files().front().IFileName;
 }
 
+void TRunController::Refuse(TRunOptionsField field, const QString& text) {
+    ShowInfo(text);
+    const TRunProblemPlace place = RunProblemPlace(field);
+    if (FHooks.ShowProblem) FHooks.ShowProblem(place.Page, place.Control);
+}
+
 bool TRunController::ValidateRunOptions() {
     if (FHooks.CollectOptions) FHooks.CollectOptions();
-    const auto problem =
-        CheckRunOptions(FCtx.CurrentList.GetFileCount() == 0, OutputOptionsFrom(FCtx.Options));
-    if (!problem) return true;
-    ShowInfo(problem->Message);
-    if (FHooks.ShowProblem) FHooks.ShowProblem(problem->Page, problem->FocusControl);
+    QString text;
+    const TRunOptionsField field =
+        CheckRunOptions(FCtx.CurrentList.GetFileCount() == 0, OutputOptionsFrom(FCtx.Options), text);
+    if (field == TRunOptionsField::None) return true;
+    Refuse(field, text);
     return false;
 }
 
@@ -87,7 +113,7 @@ TRunPlan TRunController::MakePlan(TRunKind kind) const {
     plan.Options = OutputOptionsFrom(FCtx.Options);
     plan.State = FCtx.State; // a copy: edits made while the run goes change the preview only
     plan.WorkDir = FCtx.FTmpFilePath;
-    plan.ErrorListFile = GetAppDir() + QStringLiteral("error/errorimg.txt");
+    plan.ErrorListFile = ErrorListPath();
     plan.Seed = std::random_device{}();
     // The viewer preview writes into the working folder only and hands out no serial.
     if (kind != TRunKind::Viewer) plan.SaveSerial = SaveNextSerial;
@@ -105,8 +131,8 @@ void TRunController::BatchClicked() {
 void TRunController::SingleClicked() {
     if (FThread) return;
     if (FCtx.CurrentList.GetFileCount() == 0) {
-        ShowInfo(QStringLiteral("请先添加(勾选)图片文件再添加水印！"));
-        if (FHooks.ShowProblem) FHooks.ShowProblem(TRunCheckPage::Files, QString());
+        QString text;
+        Refuse(CheckRunOptions(true, OutputOptionsFrom(FCtx.Options), text), text);
         return;
     }
     const QString image = CurrentImage();
@@ -120,32 +146,22 @@ void TRunController::PreviewCurrent() {
 }
 
 void TRunController::RunBatch() {
-    if (FThread || !ValidateRunOptions()) return;
+    if (FThread) return;
+    if (FHooks.CollectOptions) FHooks.CollectOptions();
     TRunPlan plan = MakePlan(TRunKind::Batch);
-    TImgFileList list;
-    list.AddExclude(FCtx.FTmpFilePath);
-    if (plan.Options.BakSource) {
-        QString root = plan.Options.BakDir;
-        if (!root.endsWith(u'/')) root += u'/';
-        QDir().mkpath(root);
-        // Earlier backups are never stamped.
-        list.AddExclude(root.chopped(1));
-    }
-    int total = 0;
-    QString err;
-    bool ok = false;
-    try {
-        ok = list.GetFileListFromDB(FCtx.Dm.Connection(), FCtx.Options.InclSubDir, FCtx.Options.UDAddRange,
-                                    false, FCtx.Options.UDDspNum, total, err);
-    } catch (const std::exception& e) {
-        err = QString::fromUtf8(e.what());
-    }
-    if (!ok) {
-        if (!err.isEmpty()) ShowInfo(kBatchFailed + err);
+    TBatchSetup setup;
+    setup.Options = plan.Options;
+    setup.WorkDir = FCtx.FTmpFilePath;
+    const TBatchPlanStatus status =
+        MakeBatchPlan(setup, StoredListLister(FCtx.Dm.Connection(), BatchListQuery(FCtx.Options)), plan);
+    if (status.Result == TBatchPlanStatus::Refused) {
+        Refuse(status.Field, status.Message);
         return;
     }
-    plan.Files = list.Files();
-    AddUnlisted(plan, list.SkippedFolders(), list.BadNames());
+    if (status.Result == TBatchPlanStatus::Failed) {
+        ShowInfo(status.Message);
+        return;
+    }
     const QString lastBase = plan.Files.empty() ? QString() : plan.Files.back().IParentPath;
     Start(std::move(plan), lastBase);
 }
@@ -166,7 +182,7 @@ void TRunController::RunViewerPreview(const QString& image, const QString& baseF
 }
 
 void TRunController::Stop() {
-    FCancel.store(true);
+    FCancel.Set();
     FBatch->setEnabled(false); // until the images in flight are done
 }
 
@@ -182,7 +198,8 @@ void TRunController::Start(TRunPlan plan, const QString& lastBase) {
     FKind = plan.Kind;
     FRunOptions = plan.Options;
     FLastBase = lastBase;
-    FCancel.store(false);
+    FCancel.Reset();
+    FProgressShown.Cancel();
     SetRunButtons(false);
     QString ignored;
     ClearFolder(FCtx.FTmpFilePath, true, ignored); // only the newest run's files stay there
@@ -198,16 +215,18 @@ void TRunController::Start(TRunPlan plan, const QString& lastBase) {
     FResult = result;
     const bool batch = FKind == TRunKind::Batch;
     FThread = QThread::create([this, plan = std::move(plan), result, batch] {
-        QElapsedTimer shown;
-        shown.start();
-        auto progress = [&](const TRunProgress& p) {
+        auto progress = [this, batch](const TRunProgress& p) {
             if (!batch) return;
-            // About ten updates a second, and always the last one.
-            if (shown.elapsed() < 100 && p.Committed < p.Total) return;
-            shown.restart();
-            const int value = std::min(p.Total, 1 + p.Written);
+            FProgressValue.store(std::min(p.Total, 1 + p.Written));
+            // One request in the GUI thread's queue at a time; it shows the latest figure.
+            if (FProgressPosted.exchange(true)) return;
             QMetaObject::invokeMethod(
-                this, [this, value] { FProgress->setValue(value); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    FProgressPosted.store(false);
+                    FProgressShown.Poke();
+                },
+                Qt::QueuedConnection);
         };
         *result = RunOutput(plan, FPool, FCancel, progress);
     });
@@ -224,12 +243,13 @@ void TRunController::Finished() {
     const TRunResult r = *FResult;
     FResult.reset();
     if (FKind == TRunKind::Batch) {
+        FProgressShown.Flush(); // the run's last figure, held back, is still drawn
         FBatch->setText(FBatchCaption);
         FProgress->setValue(0);
     }
     // The serial number goes on from where this run left it.
     if (FKind != TRunKind::Viewer && r.NextSerial != FRunOptions.RStart && FHooks.SetSerial)
-        FHooks.SetSerial(std::min(r.NextSerial, 99999));
+        FHooks.SetSerial(SerialAsKept(r.NextSerial));
     // Sources left in place on purpose (frames the output could not carry) are said first.
     if (FKind != TRunKind::Viewer && !r.Notes.isEmpty()) ShowInfo(r.Notes.join(u'\n'));
     switch (FKind) {
@@ -277,7 +297,7 @@ void TRunController::AfterSingle(const TRunResult& r) {
         return;
     }
     if (r.Failed > 0) {
-        ShowInfo(kBatchFailed + r.FirstError);
+        ShowInfo(BatchFailedText(r.FirstError));
         return;
     }
     if (FHooks.RefreshFileList) FHooks.RefreshFileList();

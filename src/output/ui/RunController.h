@@ -5,7 +5,9 @@
 // ends, its messages and the after-run steps. While a batch runs the batch button stops it.
 #include "output/OutputRun.h"
 #include "output/RunCheck.h"
+#include "support/CancelToken.h"
 #include "support/RunLock.h"
+#include "support/Throttle.h"
 
 #include <QObject>
 #include <QThreadPool>
@@ -17,6 +19,17 @@ class QProgressBar;
 class QPushButton;
 class QThread;
 struct TWindowContext;
+
+// The pages a refused run can send the user to.
+enum class TRunCheckPage { Files, Options };
+
+// Where the window shows a refused run: the page to activate and the object name of the
+// box to focus (empty for none).
+struct TRunProblemPlace {
+    TRunCheckPage Page;
+    QString Control;
+};
+TRunProblemPlace RunProblemPlace(TRunOptionsField field);
 
 class TRunController : public QObject {
     Q_OBJECT
@@ -55,6 +68,7 @@ class TRunController : public QObject {
     void BatchClicked();
     void SingleClicked();
     bool ValidateRunOptions();
+    void Refuse(TRunOptionsField field, const QString& text);
     TRunPlan MakePlan(TRunKind kind) const;
     void Start(TRunPlan plan, const QString& lastBase);
     void Finished();
@@ -71,7 +85,11 @@ class TRunController : public QObject {
     THooks FHooks;
     QThreadPool& FPool; // the window's batch pool
     QThread* FThread = nullptr;
-    std::atomic_bool FCancel{false};
+    TCancelToken FCancel;
+    // The run's thread keeps its latest figure here and asks the GUI thread to show it.
+    std::atomic_int FProgressValue{0};
+    std::atomic_bool FProgressPosted{false};
+    TThrottle FProgressShown;
     TRunKind FKind = TRunKind::Batch;
     TOutputOptions FRunOptions; // the options of the run in progress
     QString FLastBase;          // base folder of the last image of the list

@@ -116,6 +116,42 @@ TEST_F(RunButtonsTest, OptionProblemShowsItsPageAndControl) {
     EXPECT_TRUE(Files(outDir).isEmpty());
 }
 
+// Every field the check can name leads to a box the options page really has, so a refusal
+// never lands on a page without showing what to change.
+TEST_F(RunButtonsTest, EveryRefusedFieldHasItsBox) {
+    using F = TRunOptionsField;
+    const TRunProblemPlace list = RunProblemPlace(F::ImageList);
+    EXPECT_EQ(list.Page, TRunCheckPage::Files);
+    EXPECT_TRUE(list.Control.isEmpty());
+    const QStringList expected{"edtUserSuffix", "edtExportOtherDir", "edtBakDir", "edtRRule"};
+    int i = 0;
+    for (F field : {F::UserSuffix, F::ExportOtherDir, F::BakDir, F::RRule}) {
+        const TRunProblemPlace place = RunProblemPlace(field);
+        EXPECT_EQ(place.Page, TRunCheckPage::Options);
+        EXPECT_EQ(place.Control, expected[i++]);
+        auto* box = Window->findChild<QLineEdit*>(place.Control);
+        ASSERT_NE(box, nullptr) << place.Control.toStdString();
+        EXPECT_TRUE(Window->OptionsPage->isAncestorOf(box)) << place.Control.toStdString();
+    }
+}
+
+// A backup folder that is refused is never made, and the refusal shows its box's page.
+TEST_F(RunButtonsTest, RefusedBackupFolderIsNotMade) {
+    Photo("a.jpg", 1);
+    ListFolder(data);
+    SaveElsewhere();
+    Find<QCheckBox>("chkBakSource")->setChecked(true);
+    Find<QLineEdit>("edtBakDir")->setText(data + "bak*/");
+    Window->CollectOptions();
+    Window->PageControl->setCurrentIndex(piFiles);
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_TRUE(Ui.LastText().startsWith(QStringLiteral("“备份到指定的文件夹”路径不合法")))
+        << Ui.LastText().toStdString();
+    EXPECT_EQ(Window->PageControl->currentIndex(), piOptions);
+    EXPECT_FALSE(QFileInfo::exists(data + "bak*"));
+    EXPECT_TRUE(Files(outDir).isEmpty());
+}
+
 TEST_F(RunButtonsTest, BatchStampsAskAndOpenTheFolder) {
     Photo("a.jpg", 1);
     Photo("sub/b.jpg", 2);
