@@ -259,17 +259,13 @@ bool TDm::CheckTables(const QStringList& names, QString& err) {
                 ExecSql(db, CreateTableSql(n));
                 continue;
             }
-            if (key == QLatin1String("img")) {
-                if (!ListColumns(db, n).contains(QStringLiteral("iscaling")))
-                    ExecSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN IScaling SMALLINT").arg(n));
-            } else if (key == QLatin1String("templet")) {
-                const QSet<QString> cols = ListColumns(db, n);
-                for (const char* pd : {"PD1X", "PD1Y", "PD2X", "PD2Y", "PD3X", "PD3Y"}) {
-                    const QString col = QString::fromLatin1(pd);
-                    if (!cols.contains(col.toLower()))
-                        ExecSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 REAL").arg(n, col));
-                }
-            }
+            // A column a later version brought arrives empty (Null) in the rows already there.
+            const QList<TColumnDef> wanted = UpgradeColumns(n);
+            if (wanted.isEmpty()) continue;
+            const QSet<QString> have = ListColumns(db, n);
+            for (const TColumnDef& c : wanted)
+                if (!have.contains(c.Name.toLower()))
+                    ExecSql(db, QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(n, c.Name, c.Type));
         }
         tx.Commit();
     } catch (const TStoreError& e) {

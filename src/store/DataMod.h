@@ -27,8 +27,9 @@ class TDm : public QObject {
     bool CloseDatabase(QString& err); // err: the engine's message alone
     // The six store tables in start-up order, spelled as the file spells them where they exist.
     bool GetStoreTableNames(QStringList& names, QString& err);
-    // Creates missing tables and adds the columns later versions brought (img.IScaling,
-    // templet.PD1X..PD3Y), keeping every row. All of it or nothing.
+    // Creates missing tables and adds every column of the record tables (templet, font,
+    // img) that the file lacks (img.IScaling, templet.PD1X..PD3Y in files of the earliest
+    // layout), keeping every row. All of it or nothing.
     bool CheckTables(const QStringList& names, QString& err);
     // Fills allext when it is empty; a store from before the later picture kinds
     // (LaterImagePatternGroups) gets those added once, its own rows and every folder's

@@ -3,6 +3,7 @@
 #include "store/RecordFields.h"
 #include "store/SqlExec.h"
 #include <QStringList>
+#include <optional>
 
 namespace {
 
@@ -38,12 +39,13 @@ void RequireIdentifier(const QString& name) {
         throw TStoreError(QStringLiteral("Invalid table or field name '%1'").arg(name));
 }
 
-// Inserts a new row: every column but the key, in the table's order, from `values`; the name,
-// the owning template and the creation time are filled here, and a column without a value for
-// new rows stays Null (the border points of a template).
+// Inserts a new row: every column but the key, in the table's order, with the field table's
+// value for new rows, or the member of `copyOf` when one is given; the name, the owning
+// template and the creation time are filled here, and a column without a value for new rows
+// stays Null (the border points of a template).
 template <class TRec>
 QSqlQuery InsertRow(const QSqlDatabase& db, const QString& table,
-                    const std::vector<TRecordField<TRec>>& fields, const TRec& values, const QString& name,
+                    const std::vector<TRecordField<TRec>>& fields, const TRec* copyOf, const QString& name,
                     qint32 temId) {
     QStringList columns, marks;
     QVariantList binds;
@@ -62,7 +64,7 @@ QSqlQuery InsertRow(const QSqlDatabase& db, const QString& table,
         else if (!f.Default.isValid())
             continue;
         else
-            v = f.Get ? f.Get(values) : f.Default;
+            v = copyOf && f.Get ? f.Get(*copyOf) : f.Default;
         columns << QLatin1String(f.Column);
         marks << QStringLiteral("?");
         binds << StoredValue(f, v);
@@ -217,8 +219,8 @@ qint32 CreateTemplet(TDm& dm, QString& err) {
     try {
         const QString name =
             MakeUniqueName(dm, QStringLiteral("templet"), QStringLiteral("模板"), false, {}, {});
-        QSqlQuery q =
-            InsertRow(dm.Connection(), QStringLiteral("templet"), TempletFields(), TTemplet{}, name, 0);
+        QSqlQuery q = InsertRow<TTemplet>(dm.Connection(), QStringLiteral("templet"), TempletFields(),
+                                          nullptr, name, 0);
         // The ID of our own insert, not the highest ID some other writer may have added since.
         return q.lastInsertId().toInt();
     } catch (const TStoreError& e) {
@@ -319,15 +321,19 @@ qint32 CreateMark(TDm& dm, std::vector<std::unique_ptr<TInfo>>& list, const TMar
         return 0;
     }
     try {
-        TInfo source = copyIndex < 0 ? TInfo{} : *list[copyIndex];
-        // A copy is shown and unlocked whatever the watermark it copies is.
-        for (QStringView flag : {u"IsDis", u"IsLoc"})
-            if (const TRecordField<TInfo>* f = FindField(fields, flag); f && f->Set)
-                f->Set(source, f->Default);
+        // A new watermark takes the field table's values; a copy takes the record's, but is
+        // shown and unlocked whatever the watermark it copies is.
+        std::optional<TInfo> copy;
+        if (copyIndex >= 0) {
+            copy = *list[copyIndex];
+            for (QStringView flag : {u"IsDis", u"IsLoc"})
+                if (const TRecordField<TInfo>* f = FindField(fields, flag); f && f->Set)
+                    f->Set(*copy, f->Default);
+        }
         const QSqlDatabase db = dm.Connection();
         TTransaction tx(db);
         const QString name = MakeUniqueName(dm, t.Table, t.Prefix, true, QStringLiteral("TemID"), temId);
-        QSqlQuery q = InsertRow(db, t.Table, fields, source, name, temId);
+        QSqlQuery q = InsertRow(db, t.Table, fields, copy ? &*copy : nullptr, name, temId);
         const qint32 id = q.lastInsertId().toInt();
         auto read =
             ReadList<TInfo>(dm, QStringLiteral("SELECT * FROM %1 WHERE ID=?").arg(t.Table), {id}, fromRecord);

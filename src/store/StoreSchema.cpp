@@ -22,10 +22,12 @@ QList<TColumnDef> Columns(std::initializer_list<std::pair<const char*, QString>>
 }
 
 // The columns of a record's table, ID first, as its field table lists them.
-template <class TRec> QList<TColumnDef> FromFields(const std::vector<TRecordField<TRec>>& fields) {
+template <class TRec>
+QList<TColumnDef> FromFields(const std::vector<TRecordField<TRec>>& fields, bool withKey = true) {
     QList<TColumnDef> out;
     for (const TRecordField<TRec>& f : fields)
-        out.append({QString::fromLatin1(f.Column), QString::fromLatin1(f.SqlType)});
+        if (withKey || f.Kind != TFieldKind::Key)
+            out.append({QString::fromLatin1(f.Column), QString::fromLatin1(f.SqlType)});
     return out;
 }
 
@@ -55,6 +57,15 @@ QList<TColumnDef> StoreColumns(const QString& table) {
     if (t == QLatin1String("templet")) return FromFields(TempletFields());
     if (t == QLatin1String("font")) return FromFields(FontInfoFields());
     if (t == QLatin1String("img")) return FromFields(ImagesInfoFields());
+    return {};
+}
+
+QList<TColumnDef> UpgradeColumns(const QString& table) {
+    // A key cannot be added to a table that has rows; every other column can.
+    const QString t = table.toLower();
+    if (t == QLatin1String("templet")) return FromFields(TempletFields(), false);
+    if (t == QLatin1String("font")) return FromFields(FontInfoFields(), false);
+    if (t == QLatin1String("img")) return FromFields(ImagesInfoFields(), false);
     return {};
 }
 

@@ -1,5 +1,7 @@
 // Creating, opening and upgrading DB4.MDB, and the reload/refresh of the long-lived views.
 #include "StoreFixture.h"
+#include "store/RecordFields.h"
+#include "store/StoreSchema.h"
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -113,6 +115,152 @@ TEST_F(StoreTest, OldSchemaGainsExactlyTheMissingColumnsAndKeepsItsRows) {
     EXPECT_EQ(Dm().AdqImages().AsText("IPath"), "/a/b.png");
     EXPECT_EQ(Dm().AdqImages().AsInt("IScaling"), 0);
 }
+
+namespace {
+
+// Every row of a table as text, a row a line, its columns in the file's order.
+QStringList Rows(const TRawDb& raw, const QString& table) {
+    QSqlQuery q(raw.Db());
+    QStringList out;
+    if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY ID").arg(table))) return {q.lastError().text()};
+    while (q.next()) {
+        QStringList cells;
+        for (int i = 0; i < q.record().count(); ++i)
+            cells << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+        out << cells.join(u'|');
+    }
+    return out;
+}
+
+QStringList Schema(const TRawDb& raw) {
+    return raw.Column("SELECT type || name || COALESCE(sql,'') FROM sqlite_master ORDER BY name");
+}
+
+template <class TRec> QStringList ColumnsOf(const std::vector<TRecordField<TRec>>& fields) {
+    QStringList out;
+    for (const TRecordField<TRec>& f : fields)
+        out << QString::fromLatin1(f.Column);
+    return out;
+}
+
+} // namespace
+
+// The earliest layout: no border points on templates, no scaling on pictures. It gains
+// every column of the field tables it lacks, its rows keep their values, and the next
+// start finds nothing left to do.
+TEST_F(StoreTest, EarliestLayoutGainsEveryMissingColumnOnceAndKeepsItsRows) {
+    QString err;
+    ASSERT_TRUE(Dm().CreateDatabase(DbPath(), err));
+    QMap<QString, QStringList> before;
+    {
+        TRawDb raw(DbPath());
+        raw.Exec(
+            "CREATE TABLE templet (ID INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(255), "
+            "UpdateTime DATETIME, Def BIT, Border BIT, BAlpha SMALLINT, BColor INTEGER, BStyle SMALLINT, "
+            "BPos SMALLINT, TopW SMALLINT, RightW SMALLINT, BottomW SMALLINT, LeftW SMALLINT)");
+        raw.Exec("INSERT INTO templet(name, UpdateTime, Def, Border, BAlpha, BColor, TopW) "
+                 "VALUES('老模板', '2009-05-01 10:00:00', -1, -1, 120, 255, 7)");
+        raw.Exec("CREATE TABLE font (ID INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(255), IsDis BIT, "
+                 "IsLoc BIT, TemID INTEGER, Def BIT, FAlpha SMALLINT, FBlur SMALLINT, FNoise SMALLINT, "
+                 "FAngle SMALLINT, FSplash SMALLINT, FName VARCHAR(255), FSize SMALLINT, FColor INTEGER, "
+                 "FCharSet SMALLINT, SColor INTEGER, SBlur SMALLINT, SAlpha SMALLINT, SOffsetX SMALLINT, "
+                 "SOffsetY SMALLINT, FPosition SMALLINT, FOffsetX SMALLINT, FOffsetY SMALLINT, "
+                 "FOrient SMALLINT, FHPx SMALLINT, FVPx SMALLINT, FRowN SMALLINT, FColumnN SMALLINT, "
+                 "FText TEXT, FVMirror BIT, FHMirror BIT, OutLine BIT, FShadow BIT, Overstriking BIT, "
+                 "Slant BIT, Underline BIT, StrikeThrough BIT)");
+        raw.Exec("INSERT INTO font(name, IsDis, TemID, FAlpha, FName, FText, Slant) "
+                 "VALUES('文字1', -1, 1, 77, '黑体', '老水印', -1)");
+        raw.Exec("CREATE TABLE img (ID INTEGER PRIMARY KEY AUTOINCREMENT, name VARCHAR(255), IsDis BIT, "
+                 "IsLoc BIT, TemID INTEGER, Def BIT, IAlpha SMALLINT, IAngle SMALLINT, IPosition SMALLINT, "
+                 "IOffsetX SMALLINT, IOffsetY SMALLINT, IOrient SMALLINT, IHPx SMALLINT, IVPx SMALLINT, "
+                 "IRowN SMALLINT, IColumnN SMALLINT, IPath TEXT, IVMirror BIT, IHMirror BIT, IRemove BIT)");
+        raw.Exec("INSERT INTO img(name, TemID, IAlpha, IPath) VALUES('图片1', 1, 99, '/a/b.png')");
+        for (const QString t : {"templet", "font", "img"})
+            before[t] = Rows(raw, t);
+    }
+    Start();
+    QStringList schema;
+    {
+        TRawDb raw(DbPath());
+        const QMap<QString, QStringList> want{{"templet", ColumnsOf(TempletFields())},
+                                              {"font", ColumnsOf(FontInfoFields())},
+                                              {"img", ColumnsOf(ImagesInfoFields())}};
+        for (auto it = want.begin(); it != want.end(); ++it) {
+            SCOPED_TRACE(it.key().toStdString());
+            QStringList have = raw.Columns(it.key()), wanted = it.value();
+            have.sort();
+            wanted.sort();
+            EXPECT_EQ(have, wanted);
+            // The old columns keep their values, in their places; the new ones are empty.
+            const QStringList rows = Rows(raw, it.key());
+            ASSERT_EQ(rows.size(), before[it.key()].size());
+            for (int i = 0; i < rows.size(); ++i) {
+                const int added = int(have.size()) - int(before[it.key()][i].split(u'|').size());
+                EXPECT_EQ(rows[i], before[it.key()][i] + QStringLiteral("|<null>").repeated(added));
+            }
+        }
+        EXPECT_EQ(raw.Columns("templet").mid(13).join(' '), "PD1X PD1Y PD2X PD2Y PD3X PD3Y");
+        EXPECT_EQ(raw.Columns("img").last(), "IScaling");
+        schema = Schema(raw);
+    }
+    FDm = std::make_unique<TDm>();
+    Start();
+    TRawDb raw(DbPath());
+    EXPECT_EQ(Schema(raw), schema) << "a second start adds nothing";
+}
+
+// Whatever column of a record table a file lacks, the upgrade adds it with the field
+// table's type and leaves the row there alone.
+struct TMissingColumn {
+    QString Table;
+    QString Column;
+    QString Type;
+};
+
+void PrintTo(const TMissingColumn& c, std::ostream* os) {
+    *os << c.Table.toStdString() << '.' << c.Column.toStdString();
+}
+
+class MissingColumnTest : public StoreTest, public ::testing::WithParamInterface<TMissingColumn> {};
+
+TEST_P(MissingColumnTest, IsAddedEmptyBesideTheRowsThere) {
+    const TMissingColumn& c = GetParam();
+    QString err;
+    ASSERT_TRUE(Dm().CreateDatabase(DbPath(), err));
+    {
+        TRawDb raw(DbPath());
+        QStringList cols;
+        for (const TColumnDef& d : StoreColumns(c.Table))
+            if (d.Name != c.Column) cols << d.Name + ' ' + d.Type;
+        raw.Exec(QStringLiteral("CREATE TABLE %1 (%2)").arg(c.Table, cols.join(", ")));
+        raw.Exec(QStringLiteral("INSERT INTO %1(ID) VALUES(7)").arg(c.Table));
+    }
+    Start();
+    TRawDb raw(DbPath());
+    EXPECT_EQ(raw.Column(QStringLiteral("SELECT type FROM pragma_table_info('%1') WHERE name='%2'")
+                             .arg(c.Table, c.Column)),
+              QStringList{c.Type});
+    EXPECT_EQ(raw.Column(QStringLiteral("SELECT ID || '/' || typeof(%1) FROM %2").arg(c.Column, c.Table)),
+              QStringList{"7/null"});
+}
+
+std::vector<TMissingColumn> EveryRecordColumnButTheKeys() {
+    std::vector<TMissingColumn> out;
+    auto add = [&out](const QString& table, const auto& fields) {
+        for (const auto& f : fields)
+            if (f.Kind != TFieldKind::Key)
+                out.push_back({table, QString::fromLatin1(f.Column), QString::fromLatin1(f.SqlType)});
+    };
+    add("templet", TempletFields());
+    add("font", FontInfoFields());
+    add("img", ImagesInfoFields());
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Columns, MissingColumnTest, ::testing::ValuesIn(EveryRecordColumnButTheKeys()),
+                         [](const auto& info) {
+                             return (info.param.Table + '_' + info.param.Column).toStdString();
+                         });
 
 TEST_F(StoreTest, SecondStartChangesNothing) {
     Start();

@@ -1,6 +1,7 @@
 // Template and watermark records: creation, copies, names, neighbours, flags, deletes, reads.
 #include "store/Records.h"
 #include "StoreFixture.h"
+#include "store/RecordFields.h"
 #include <QDateTime>
 #include <functional>
 
@@ -83,6 +84,47 @@ TEST_F(RecordsTest, TemplatesAreNamedByTheFirstFreeNumberWithTheirCreationValues
     EXPECT_EQ(FRaw->Scalar("SELECT COUNT(*) FROM templet WHERE PD1X IS NULL AND PD3Y IS NULL").toInt(), 3);
     EXPECT_EQ(t.PD1X + t.PD1Y + t.PD2X + t.PD2Y + t.PD3X + t.PD3Y, 0.0f);
     EXPECT_EQ(Dm().GetDefaultId(vkTemplet), t1);
+}
+
+namespace {
+
+// Every column of a new row against the field table: its value for new rows, stored as the
+// store keeps it, or Null where the table gives none; the name, owner, key and time are the
+// store's to fill.
+template <class TRec>
+void ExpectTableDefaults(const TRawDb& raw, const char* table, qint32 id,
+                         const std::vector<TRecordField<TRec>>& fields) {
+    SCOPED_TRACE(table);
+    QSqlQuery q(raw.Db());
+    ASSERT_TRUE(q.exec(QStringLiteral("SELECT * FROM %1 WHERE ID=%2").arg(QLatin1String(table)).arg(id)));
+    ASSERT_TRUE(q.next());
+    const QSqlRecord row = q.record();
+    for (const TRecordField<TRec>& f : fields) {
+        if (f.Kind == TFieldKind::Key || f.Kind == TFieldKind::Time || f.Kind == TFieldKind::ForeignKey ||
+            qstrcmp(f.Column, "name") == 0)
+            continue;
+        const QVariant got = row.value(QLatin1String(f.Column));
+        if (!f.Default.isValid()) {
+            EXPECT_TRUE(got.isNull()) << f.Column << " holds " << got.toString().toStdString();
+            continue;
+        }
+        const QVariant want = StoredValue(f, f.Default);
+        if (f.Kind == TFieldKind::Text)
+            EXPECT_EQ(got.toString(), want.toString()) << f.Column;
+        else
+            EXPECT_EQ(got.toLongLong(), want.toLongLong()) << f.Column;
+    }
+}
+
+} // namespace
+
+// The field tables are the one place of the creation values: a new template and new marks
+// hold exactly the tables' values, column by column.
+TEST_F(RecordsTest, NewRowsHoldTheFieldTablesValuesForNewRows) {
+    const qint32 tem = NewTemplet();
+    ExpectTableDefaults(*FRaw, "templet", tem, TempletFields());
+    ExpectTableDefaults(*FRaw, "font", NewFont(tem), FontInfoFields());
+    ExpectTableDefaults(*FRaw, "img", NewImage(tem), ImagesInfoFields());
 }
 
 TEST_F(RecordsTest, WatermarkNamesAreUniqueWithinTheirTemplateOnly) {

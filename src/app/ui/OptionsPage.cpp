@@ -1,6 +1,6 @@
 #include "app/ui/OptionsPage.h"
 
-#include "settings/ui/OptionSpins.h"
+#include "settings/ui/OptionControls.h"
 #include "support/ImagePatterns.h"
 #include "support/ui/SpinEdit.h"
 #include "support/ui/UiServices.h"
@@ -116,14 +116,8 @@ void TOptionsPage::Build() {
         l->addWidget(new QLabel(QStringLiteral("JPG/WEBP压缩品质")), 2, 0);
         l->addLayout(row, 2, 1, 1, 3);
         l->addWidget(chkSaveExif, 3, 0, 1, 4);
-        connect(rbOtherFormat, &QRadioButton::toggled, this, [this] {
-            UpdateFormatEnable();
-            Edited();
-        });
-        connect(cbbFormat, &QComboBox::currentIndexChanged, this, [this] {
-            FormatChanged();
-            Edited();
-        });
+        connect(rbOtherFormat, &QRadioButton::toggled, this, &TOptionsPage::UpdateFormatEnable);
+        connect(cbbFormat, &QComboBox::currentIndexChanged, this, &TOptionsPage::FormatChanged);
     }
 
     // --- 图片保存扩展名
@@ -148,11 +142,7 @@ void TOptionsPage::Build() {
         l->addWidget(new QLabel(QStringLiteral("扩展名大小写")), 3, 0);
         l->addWidget(cbbRExtend, 3, 1);
         for (auto* rb : {rbOrignSuffix, rbOtherSuffix, rbUserSuffix})
-            connect(rb, &QRadioButton::toggled, this, [this](bool on) {
-                if (!on) return;
-                UpdateSuffixEnable();
-                Edited();
-            });
+            connect(rb, &QRadioButton::toggled, this, &TOptionsPage::UpdateSuffixEnable);
     }
 
     // --- 保存目录
@@ -178,14 +168,8 @@ void TOptionsPage::Build() {
         l->addWidget(chkBakSource, 2, 0, 1, 2);
         l->addWidget(edtBakDir, 3, 0);
         l->addWidget(btnBakDir, 3, 1);
-        connect(rbExportOther, &QRadioButton::toggled, this, [this] {
-            UpdateFolderEnable();
-            Edited();
-        });
-        connect(chkBakSource, &QCheckBox::toggled, this, [this] {
-            UpdateFolderEnable();
-            Edited();
-        });
+        connect(rbExportOther, &QRadioButton::toggled, this, &TOptionsPage::UpdateFolderEnable);
+        connect(chkBakSource, &QCheckBox::toggled, this, &TOptionsPage::UpdateFolderEnable);
         auto browse = [this](QLineEdit* edit) {
             const QString dir = FUi.GetExistingDirectory(this, QStringLiteral("请选择文件夹"), edit->text());
             if (dir.isEmpty()) return;
@@ -232,10 +216,7 @@ void TOptionsPage::Build() {
         auto* l = new QVBoxLayout(gRatio);
         l->addWidget(chkRatio);
         l->addWidget(FRatioBox);
-        connect(chkRatio, &QCheckBox::toggled, this, [this] {
-            UpdateRatioEnable();
-            Edited();
-        });
+        connect(chkRatio, &QCheckBox::toggled, this, &TOptionsPage::UpdateRatioEnable);
     }
 
     // --- 添加水印方式
@@ -249,7 +230,6 @@ void TOptionsPage::Build() {
         l->addWidget(rbWaterAuto);
         for (auto* rb : {rbWaterFix, rbWaterAuto})
             connect(rb, &QRadioButton::clicked, this, [this] {
-                Edited();
                 if (!FApplying) emit WaterModeClicked();
             });
     }
@@ -294,10 +274,7 @@ void TOptionsPage::Build() {
         radios->addWidget(rbRRule);
         l->addLayout(radios);
         l->addWidget(FRuleBox);
-        connect(rbRRule, &QRadioButton::toggled, this, [this] {
-            UpdateRenameEnable();
-            Edited();
-        });
+        connect(rbRRule, &QRadioButton::toggled, this, &TOptionsPage::UpdateRenameEnable);
     }
 
     // --- 添加水印范围
@@ -309,7 +286,6 @@ void TOptionsPage::Build() {
         auto* l = new QHBoxLayout(gRange);
         l->addWidget(rbAddall);
         l->addWidget(rbAddDisplay);
-        connect(rbAddall, &QRadioButton::toggled, this, &TOptionsPage::Edited);
     }
     // Kept for the settings file only: this pair sits in a hidden group and changes nothing.
     auto* gExportRange = new QGroupBox;
@@ -369,22 +345,13 @@ void TOptionsPage::Build() {
         g->layout()->setSpacing(2);
     }
 
-    // Every user change lands in the options at once.
-    for (auto* cb : {cbbCLevel, cbbOtherSuffixIndex, cbbRExtend, cbbRatioMode})
-        connect(cb, &QComboBox::currentIndexChanged, this, &TOptionsPage::Edited);
-    for (auto* e : {edtUserSuffix, edtExportOtherDir, edtBakDir, edtRRule})
-        connect(e, &QLineEdit::textChanged, this, &TOptionsPage::Edited);
-    for (auto* s : {SEdtCQuality, SEdtRatioWidth, SEdtRatioHeight, SEdtRStart})
-        connect(s, &TSpinEdit::valueChanged, this, &TOptionsPage::Edited);
-    for (auto* c : {chkSaveExif, chkOverrightExist, chkOpenOutput, chkCloseProgram, chkRemoveList})
-        connect(c, &QCheckBox::toggled, this, &TOptionsPage::Edited);
+    // Every change of an option's control lands in the options at once, after the
+    // handlers above have brought the page in step.
+    WatchOptionControls(this, [this] { Edited(); });
 }
 
 void TOptionsPage::RecordControlDefaults() {
-    ConfigureOptionSpin(SEdtCQuality, u"CQuality");
-    ConfigureOptionSpin(SEdtRatioWidth, u"RatioWidth");
-    ConfigureOptionSpin(SEdtRatioHeight, u"RatioHeight");
-    ConfigureOptionSpin(SEdtRStart, u"RStart");
+    ConfigureOptionSpins(this);
 }
 
 void TOptionsPage::Edited() {
@@ -427,77 +394,16 @@ void TOptionsPage::UpdateRenameEnable() {
 
 void TOptionsPage::ApplyOptions(const TOptions& o) {
     FApplying = true;
-    (o.UDSelFormat ? rbOrignFormat : rbOtherFormat)->setChecked(true);
+    ApplyOptionControls(this, o);
+    // A control set to the value it had says nothing: bring every rule in step.
     UpdateFormatEnable();
-    cbbFormat->setCurrentIndex(qBound(0, o.UDFormat, cbbFormat->count() - 1));
-    FormatChanged();
-    SEdtCQuality->setValue(o.CQuality);
-    cbbCLevel->setCurrentIndex(qBound(0, o.CLevel, cbbCLevel->count() - 1));
-
-    (o.UDSuffix == 1 ? rbOtherSuffix : o.UDSuffix == 2 ? rbUserSuffix : rbOrignSuffix)->setChecked(true);
     UpdateSuffixEnable();
-    cbbOtherSuffixIndex->setCurrentIndex(qBound(0, o.OtherSuffixIndex, cbbOtherSuffixIndex->count() - 1));
-    edtUserSuffix->setText(o.UserSuffix);
-
-    (o.UDExportDir ? rbExportOrgin : rbExportOther)->setChecked(true);
-    edtExportOtherDir->setText(o.ExportOtherDir);
-    chkBakSource->setChecked(o.BakSource);
-    edtBakDir->setText(o.BakDir);
     UpdateFolderEnable();
-
-    chkRatio->setChecked(o.UDRatio);
     UpdateRatioEnable();
-    SEdtRatioWidth->setValue(o.RatioWidth);
-    SEdtRatioHeight->setValue(o.RatioHeight);
-    cbbRatioMode->setCurrentIndex(qBound(0, o.RatioMode, cbbRatioMode->count() - 1));
-
-    (o.UDExportRange ? rbAllExport : rbNumExport)->setChecked(true);
-    (o.UDAddRange ? rbAddall : rbAddDisplay)->setChecked(true);
-    (o.UDWaterMode ? rbWaterFix : rbWaterAuto)->setChecked(true);
-    (o.UDRename ? rbROrigin : rbRRule)->setChecked(true);
     UpdateRenameEnable();
-    edtRRule->setText(o.RRule);
-    SEdtRStart->setValue(o.RStart);
-    cbbRExtend->setCurrentIndex(qBound(0, o.RExtend, cbbRExtend->count() - 1));
-
-    chkCloseProgram->setChecked(o.CloseProgram);
-    chkOpenOutput->setChecked(o.OpenOutput);
-    chkOverrightExist->setChecked(o.OverrightExist);
-    chkRemoveList->setChecked(o.RemoveList);
-    chkSaveExif->setChecked(o.SaveExif);
     FApplying = false;
 }
 
 void TOptionsPage::CollectOptions(TOptions& o) {
-    o.UDSelFormat = rbOrignFormat->isChecked();
-    o.UDFormat = qMax(0, cbbFormat->currentIndex());
-    SEdtCQuality->NormalizeSpinEdit();
-    o.CQuality = SEdtCQuality->value();
-    o.CLevel = qMax(0, cbbCLevel->currentIndex());
-    o.UDSuffix = rbOrignSuffix->isChecked() ? 0 : rbOtherSuffix->isChecked() ? 1 : 2;
-    o.OtherSuffixIndex = qMax(0, cbbOtherSuffixIndex->currentIndex());
-    o.UserSuffix = edtUserSuffix->text();
-    o.UDExportDir = rbExportOrgin->isChecked();
-    o.ExportOtherDir = edtExportOtherDir->text();
-    o.BakSource = chkBakSource->isChecked();
-    o.BakDir = edtBakDir->text();
-    o.UDRatio = chkRatio->isChecked();
-    SEdtRatioWidth->NormalizeSpinEdit();
-    SEdtRatioHeight->NormalizeSpinEdit();
-    o.RatioWidth = SEdtRatioWidth->value();
-    o.RatioHeight = SEdtRatioHeight->value();
-    o.RatioMode = qMax(0, cbbRatioMode->currentIndex());
-    o.UDExportRange = rbAllExport->isChecked();
-    o.UDAddRange = rbAddall->isChecked();
-    o.UDWaterMode = rbWaterFix->isChecked();
-    o.UDRename = rbROrigin->isChecked();
-    o.RRule = edtRRule->text();
-    SEdtRStart->NormalizeSpinEdit();
-    o.RStart = SEdtRStart->value();
-    o.RExtend = qMax(0, cbbRExtend->currentIndex());
-    o.CloseProgram = chkCloseProgram->isChecked();
-    o.OpenOutput = chkOpenOutput->isChecked();
-    o.OverrightExist = chkOverrightExist->isChecked();
-    o.RemoveList = chkRemoveList->isChecked();
-    o.SaveExif = chkSaveExif->isChecked();
+    CollectOptionControls(this, o);
 }

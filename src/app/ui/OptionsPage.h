@@ -20,6 +20,7 @@ class TOptionsPage : public QWidget {
   public:
     TOptionsPage(TUiServices& ui, QWidget* parent = nullptr);
 
+    // The options whose table rows name a control of this page; the others are left alone.
     void ApplyOptions(const TOptions& o);
     void CollectOptions(TOptions& o);
     // Fallback values of the spin edits, before options are applied.
