@@ -6,9 +6,9 @@
 #include "output/BatchPlan.h"
 #include "output/OutputFormat.h"
 #include "output/OutputNames.h"
+#include "output/OutputOptions.h"
 #include "output/OutputRun.h"
 #include "output/RunCheck.h"
-#include "output/RunOptions.h"
 #include "output/RunSerial.h"
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
@@ -359,7 +359,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         return kFailed;
     }
     TBatchSetup setup;
-    setup.Options = OutputOptionsFrom(options);
+    setup.Options = TOutputOptions(options);
     if (!a.OutputDir.isNull()) {
         setup.Options.UDExportDir = false;
         setup.Options.ExportOtherDir = QFileInfo(a.OutputDir).absoluteFilePath();

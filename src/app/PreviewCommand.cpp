@@ -1,8 +1,8 @@
 #include "app/PreviewCommand.h"
 #include "app/CommandLine.h"
 #include "app/TemplateLoad.h"
+#include "output/OutputOptions.h"
 #include "output/Pipeline.h"
-#include "output/RunOptions.h"
 #include "render/DrawSurface.h"
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
@@ -178,7 +178,7 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         }
     }
 
-    const TCanvasOptions canvasOptions = OutputOptionsFrom(options).Canvas;
+    const TCanvasOptions canvasOptions = TOutputOptions(options).Canvas;
 
     QImage canvas;
     try {

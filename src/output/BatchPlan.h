@@ -3,8 +3,8 @@
 // and `quillmark stamp`: the folders the preview strip leaves out (ListExclusions), the
 // options checked in the same order before anything is made, the same texts.
 #include "filelist/Imgfile.h"
+#include "output/OutputOptions.h"
 #include "output/RunCheck.h"
-#include "output/RunOptions.h"
 #include "output/RunPlan.h"
 #include <QSqlDatabase>
 #include <QString>

@@ -1,8 +1,8 @@
 // What a run keeps: every source when "保存到指定的文件夹" names the sources' own folder
 // (that choice never replaces a photo, whatever the folder), and the settings file's
 // serial, which only the rename rule moves on.
+#include "output/OutputOptions.h"
 #include "output/OutputRun.h"
-#include "output/RunOptions.h"
 #include "output/RunSerial.h"
 #include "settings/OptionsFile.h"
 #include "support/AppPaths.h"
@@ -42,7 +42,7 @@ class RunKeepsTest : public ::testing::Test {
         TOptions o = DefaultOptions();
         QString err;
         EXPECT_TRUE(LoadOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
-        Plan.Options = OutputOptionsFrom(o);
+        Plan.Options = TOutputOptions(o);
         Plan.Files.clear();
         for (const QString& n : names)
             Plan.Files.push_back({Src + n, Src});

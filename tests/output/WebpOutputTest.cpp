@@ -3,16 +3,15 @@
 // colour profile in its container.
 #include "output/OutputFormat.h"
 #include "output/OutputOptions.h"
-#include "output/RunOptions.h"
 #include "render/DrawSurface.h"
 #include "settings/OptionsFile.h"
 #include "support/ImageDecode.h"
 #include "testsupport/TempHome.h"
 
+#include "support/ImageMetadata.h"
 #include <QColorSpace>
 #include <QFile>
 #include <atomic>
-#include "support/ImageMetadata.h"
 #include <gtest/gtest.h>
 #include <memory>
 #include <webp/decode.h>
@@ -100,7 +99,7 @@ int FormatFromSettings(const QByteArray& ini, const QByteArray& sourceHead) {
     TOptions options = DefaultOptions();
     QString err;
     EXPECT_TRUE(LoadOptionGroup(options, TOptionGroup::Main, file, err)) << err.toStdString();
-    return ChooseOutputFormat(QStringLiteral("/p/a.png"), sourceHead, OutputOptionsFrom(options));
+    return ChooseOutputFormat(QStringLiteral("/p/a.png"), sourceHead, TOutputOptions(options));
 }
 
 } // namespace

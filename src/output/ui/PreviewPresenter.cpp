@@ -1,7 +1,7 @@
 #include "output/ui/PreviewPresenter.h"
 
 #include "filelist/Imgfile.h"
-#include "output/RunOptions.h"
+#include "output/OutputOptions.h"
 #include "render/PreviewBox.h"
 #include "render/ui/BorderOverlay.h"
 #include "settings/Options.h"
@@ -22,7 +22,7 @@ TPreviewPresenter::TPreviewPresenter(TWindowContext& ctx, const TPreviewTargets&
 }
 
 TCanvasOptions TPreviewPresenter::CanvasOptions() const {
-    TCanvasOptions c = OutputOptionsFrom(FCtx.Options).Canvas;
+    TCanvasOptions c = TOutputOptions(FCtx.Options).Canvas;
     if (FBox) c.PreviewBox = PreviewBoxIn(FBox->size());
     return c;
 }

@@ -3,7 +3,7 @@
 #include "output/BatchPlan.h"
 #include "output/ErrorList.h"
 #include "output/OutputNames.h"
-#include "output/RunOptions.h"
+#include "output/OutputOptions.h"
 #include "output/RunSerial.h"
 #include "settings/Options.h"
 #include "store/DataMod.h"
@@ -101,7 +101,7 @@ bool TRunController::ValidateRunOptions() {
     if (FHooks.CollectOptions) FHooks.CollectOptions();
     QString text;
     const TRunOptionsField field =
-        CheckRunOptions(FCtx.CurrentList.GetFileCount() == 0, OutputOptionsFrom(FCtx.Options), text);
+        CheckRunOptions(FCtx.CurrentList.GetFileCount() == 0, TOutputOptions(FCtx.Options), text);
     if (field == TRunOptionsField::None) return true;
     Refuse(field, text);
     return false;
@@ -110,7 +110,7 @@ bool TRunController::ValidateRunOptions() {
 TRunPlan TRunController::MakePlan(TRunKind kind) const {
     TRunPlan plan;
     plan.Kind = kind;
-    plan.Options = OutputOptionsFrom(FCtx.Options);
+    plan.Options = TOutputOptions(FCtx.Options);
     plan.State = FCtx.State; // a copy: edits made while the run goes change the preview only
     plan.WorkDir = FCtx.FTmpFilePath;
     plan.ErrorListFile = ErrorListPath();
@@ -132,7 +132,7 @@ void TRunController::SingleClicked() {
     if (FThread) return;
     if (FCtx.CurrentList.GetFileCount() == 0) {
         QString text;
-        Refuse(CheckRunOptions(true, OutputOptionsFrom(FCtx.Options), text), text);
+        Refuse(CheckRunOptions(true, TOutputOptions(FCtx.Options), text), text);
         return;
     }
     const QString image = CurrentImage();
