@@ -58,7 +58,7 @@ void BM_GetFileListFromDB_All(benchmark::State& state) {
     QString err;
     int total = 0;
     for (auto _ : state) {
-        if (!list.GetFileListFromDB(List->Dm.Connection(), true, true, false, 0, total, err))
+        if (!list.GetFileListFromDB(List->Dm.Connection(), TListQuery{true, true, false, 0}, total, err))
             state.SkipWithError(qPrintable(err));
         benchmark::DoNotOptimize(list.GetFileCount());
     }
@@ -85,7 +85,7 @@ void BM_GetFileListFromDB_First5(benchmark::State& state) {
     QString err;
     int total = 0;
     for (auto _ : state) {
-        if (!list.GetFileListFromDB(List->Dm.Connection(), true, false, false, 5, total, err))
+        if (!list.GetFileListFromDB(List->Dm.Connection(), TListQuery{true, false, false, 5}, total, err))
             state.SkipWithError(qPrintable(err));
         benchmark::DoNotOptimize(list.GetFileCount());
     }
@@ -184,7 +184,7 @@ void BM_LoadDirLists20000(benchmark::State& state) {
     TImgFileList list;
     SetRowMarks(m.Dm.Connection(), err, TMarkTable::File, m.Ids, TMarkChange::On);
     for (auto _ : state) {
-        if (!list.GetFileListFromDB(m.Dm.Connection(), true, false, false, 5, total, err))
+        if (!list.GetFileListFromDB(m.Dm.Connection(), TListQuery{true, false, false, 5}, total, err))
             state.SkipWithError(qPrintable(err));
         total = list.GetFileCountFromDB(m.Dm.Connection(), true, err);
     }

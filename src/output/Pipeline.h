@@ -5,6 +5,7 @@
 // output file are the runs' business.
 #include "render/Border.h"
 #include "render/Placement.h"
+#include "render/PreviewBox.h"
 #include "store/TemplateState.h"
 #include <QImage>
 #include <QPainter>
@@ -23,9 +24,9 @@ struct TCanvasOptions {
     bool UDRatio = false; // constrain the output size
     int RatioWidth = 800;
     int RatioHeight = 600;
-    int RatioMode = 0;          // 0 both limits, 1 both in proportion, 2 height, 3 width
-    bool UDWaterMode = true;    // true: marks keep their size; false: they follow the image
-    QSize PreviewBox{358, 518}; // the template preview box less 2 pixels
+    int RatioMode = 0;              // 0 both limits, 1 both in proportion, 2 height, 3 width
+    bool UDWaterMode = true;        // true: marks keep their size; false: they follow the image
+    QSize PreviewBox = kPreviewBox; // what the pages fit the preview canvas into
 };
 
 // The factors by which the source is reduced onto the canvas (never above 1).

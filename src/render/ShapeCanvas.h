@@ -1,7 +1,6 @@
 #pragma once
 // Where the shape editor's shapes end up on screen. The model only says what to draw; the
 // widget that shows the picture decides how, and never touches the picture itself.
-#include <QPolygon>
 #include <QRect>
 
 class TShapeCanvas {
@@ -10,8 +9,6 @@ class TShapeCanvas {
     // A rectangle's outline inside the box (right and bottom edges exclusive). The box may
     // have no width or no height; then the outline is a line or a single point.
     virtual void DrawFrame(const QRect& box, int penWidth) = 0;
-    // An open polyline through the points.
-    virtual void DrawPolyline(const QPolygon& points, int penWidth) = 0;
     // A grab handle: a one-pixel square outline filled white over the box.
     virtual void DrawHandle(const QRect& box) = 0;
 };

@@ -20,7 +20,6 @@ using TCorners = std::array<QPoint, 4>;
 struct TRecordingCanvas : TShapeCanvas {
     std::vector<QRect> Frames, Handles;
     void DrawFrame(const QRect& box, int) override { Frames.push_back(box); }
-    void DrawPolyline(const QPolygon&, int) override {}
     void DrawHandle(const QRect& box) override { Handles.push_back(box); }
 };
 

@@ -47,10 +47,6 @@ class TOverlayCanvas : public TShapeCanvas {
         });
     }
 
-    void DrawPolyline(const QPolygon& points, int penWidth) override {
-        Twice(penWidth, [&] { FPainter.drawPolyline(points); });
-    }
-
     void DrawHandle(const QRect& box) override {
         FPainter.fillRect(box, Qt::white);
         FPainter.setPen(QPen(Qt::black, 1));
