@@ -89,8 +89,7 @@ TFileGridView::~TFileGridView() {
 }
 
 void TFileGridView::ShowError(const QString& text) {
-    if (text.isEmpty()) return;
-    FCtx.Ui.Message(FCtx.Window, FCtx.Caption, text, TMsgIcon::Information);
+    ::ShowError(FCtx, text);
 }
 
 // ---------------------------------------------------------------- binding

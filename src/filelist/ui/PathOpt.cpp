@@ -31,6 +31,11 @@ const QString kInitFailed =
 const QString kSaveFailed =
     QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！");
 
+// The settings file's own complaint (a full disk, a file that is not ours) under the plea.
+QString WithReason(const QString& text, const QString& err) {
+    return err.isEmpty() ? text : text + QStringLiteral("\n原因: ") + err;
+}
+
 // Sorts by text ignoring case, as the lists' header clicks ask for.
 class TPatternItem : public QTreeWidgetItem {
   public:
@@ -182,7 +187,7 @@ void TPathOpt::LoadRemembered(const QString& presetPath) {
         FOptions.AddRecOption = o.AddRecOption;
         FOptions.AddfileRec_SubDir = o.AddfileRec_SubDir;
     } else {
-        FUi.Message(this, FCaption, kInitFailed, TMsgIcon::Error);
+        ShowError(FUi, this, FCaption, WithReason(kInitFailed, err), TMsgIcon::Error);
     }
     const QString path = presetPath.isEmpty() ? FOptions.PathRec : presetPath;
     edtPath->setText(QDir::toNativeSeparators(path));
@@ -205,7 +210,7 @@ void TPathOpt::SaveRemembered() {
     FOptions.AddfileRec_Ext = ext;
     QString err;
     if (!SaveOptionGroup(FOptions, TOptionGroup::AddFolder, err))
-        FUi.Message(this, FCaption, kSaveFailed, TMsgIcon::Error);
+        ShowError(FUi, this, FCaption, WithReason(kSaveFailed, err), TMsgIcon::Error);
 }
 
 void TPathOpt::done(int result) {

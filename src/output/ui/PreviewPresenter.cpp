@@ -41,7 +41,7 @@ void TPreviewPresenter::ShowImage(const QString& file) {
                                        FCtx.Pools ? &FCtx.Pools->Preview : nullptr);
         FCanvas = std::move(r.Canvas);
     } catch (const std::exception& e) {
-        FCtx.Ui.Message(FWindow, FCtx.Caption, QString::fromUtf8(e.what()), TMsgIcon::Error);
+        ShowError(FCtx.Ui, FWindow, FCtx.Caption, ErrorReason(e), TMsgIcon::Error);
         return;
     }
     const QPixmap pm = QPixmap::fromImage(FCanvas);

@@ -192,7 +192,7 @@ void TRunController::Start(TRunPlan plan, const QString& lastBase) {
     bool busy = false;
     QString lockErr;
     if (!FLock.TryLock(GetAppDir(), busy, lockErr)) {
-        ShowInfo(lockErr);
+        ShowError(FCtx, lockErr);
         return;
     }
     FKind = plan.Kind;
@@ -297,7 +297,7 @@ void TRunController::AfterSingle(const TRunResult& r) {
         return;
     }
     if (r.Failed > 0) {
-        ShowInfo(BatchFailedText(r.FirstError));
+        ShowError(FCtx, BatchFailedText(r.FirstError));
         return;
     }
     if (FHooks.RefreshFileList) FHooks.RefreshFileList();
@@ -313,7 +313,7 @@ void TRunController::AfterSingle(const TRunResult& r) {
 
 void TRunController::AfterViewer(const TRunResult& r) {
     if (r.Failed > 0 || r.LastOutput.isEmpty()) {
-        ShowInfo(QStringLiteral("预览图片失败，原因: ") + r.FirstError);
+        ShowError(FCtx, QStringLiteral("预览图片失败，原因: ") + r.FirstError);
         return;
     }
     OpenLocalPath(FCtx.Ui, FCtx.Window, FCtx.Caption, r.LastOutput, TLocalKind::File);
