@@ -1,7 +1,7 @@
 #pragma once
 // The in-memory records of a template and its watermarks. Field names follow the
-// store's columns; the initialisers are the values a freshly created row gets, the same
-// values the record field tables (RecordFields.h) give new rows; a store test holds them equal.
+// store's columns; the initialisers are the values a freshly created row gets: the record
+// field tables (RecordFields.h) take a new row's values from here.
 #include <QDateTime>
 #include <QString>
 #include <memory>

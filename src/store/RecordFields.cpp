@@ -51,11 +51,21 @@ template <auto Member> void SetMember(typename TMemberOf<decltype(Member)>::Rec&
     Assign(r.*Member, v);
 }
 
-// A column filled from and into a record member.
+// A column filled from and into a record member, which the store fills itself or leaves
+// Null in a new row.
 template <auto Member>
 TRecordField<typename TMemberOf<decltype(Member)>::Rec> M(const char* column, TFieldKind kind,
-                                                          const char* sql, QVariant def = {}) {
-    return {column, kind, sql, &GetMember<Member>, &SetMember<Member>, std::move(def)};
+                                                          const char* sql) {
+    return {column, kind, sql, &GetMember<Member>, &SetMember<Member>, QVariant()};
+}
+
+// A column filled from and into a record member; a new row takes the member's initial value
+// (AllType.h), so a fresh record and a fresh row never disagree.
+template <auto Member>
+TRecordField<typename TMemberOf<decltype(Member)>::Rec> Fresh(const char* column, TFieldKind kind,
+                                                              const char* sql) {
+    using TRec = typename TMemberOf<decltype(Member)>::Rec;
+    return {column, kind, sql, &GetMember<Member>, &SetMember<Member>, GetMember<Member>(TRec{})};
 }
 
 // A column the record has no member for.
@@ -64,7 +74,7 @@ TRecordField<TRec> Bare(const char* column, TFieldKind kind, const char* sql, QV
     return {column, kind, sql, nullptr, nullptr, std::move(def)};
 }
 
-const QVariant kOn(true), kOff(false);
+const QVariant kOn(true);
 
 } // namespace
 
@@ -75,16 +85,16 @@ const std::vector<TRecordField<TTemplet>>& TempletFields() {
         M<&T::ID>("ID", K::Key, kId),
         M<&T::name>("name", K::Text, kName), // 模板n, made unique by the store
         M<&T::UpdateTime>("UpdateTime", K::Time, kTime),
-        M<&T::Def>("Def", K::Bool, kBit, kOn),
-        M<&T::Border>("Border", K::Bool, kBit, kOff),
-        M<&T::BAlpha>("BAlpha", K::Int, kSmall, 200),
-        M<&T::BColor>("BColor", K::Color, kInt, 0),
-        M<&T::BStyle>("BStyle", K::Int, kSmall, 0),
-        M<&T::BPos>("BPos", K::Int, kSmall, 1),
-        M<&T::TopW>("TopW", K::Int, kSmall, 0),
-        M<&T::RightW>("RightW", K::Int, kSmall, 0),
-        M<&T::BottomW>("BottomW", K::Int, kSmall, 0),
-        M<&T::LeftW>("LeftW", K::Int, kSmall, 0),
+        Fresh<&T::Def>("Def", K::Bool, kBit),
+        Fresh<&T::Border>("Border", K::Bool, kBit),
+        Fresh<&T::BAlpha>("BAlpha", K::Int, kSmall),
+        Fresh<&T::BColor>("BColor", K::Color, kInt),
+        Fresh<&T::BStyle>("BStyle", K::Int, kSmall),
+        Fresh<&T::BPos>("BPos", K::Int, kSmall),
+        Fresh<&T::TopW>("TopW", K::Int, kSmall),
+        Fresh<&T::RightW>("RightW", K::Int, kSmall),
+        Fresh<&T::BottomW>("BottomW", K::Int, kSmall),
+        Fresh<&T::LeftW>("LeftW", K::Int, kSmall),
         // The border rectangle is drawn in the shape editor; a new template has none (Null).
         M<&T::PD1X>("PD1X", K::Float, kSingle),
         M<&T::PD1Y>("PD1Y", K::Float, kSingle),
@@ -102,41 +112,41 @@ const std::vector<TRecordField<TFontInfo>>& FontInfoFields() {
     static const std::vector<TRecordField<T>> table{
         M<&T::FId>("ID", K::Key, kId),
         Bare<T>("name", K::Text, kName), // 文字n, unique within the template
-        M<&T::FIsDis>("IsDis", K::Bool, kBit, kOn),
-        M<&T::FIsLoc>("IsLoc", K::Bool, kBit, kOff),
+        Fresh<&T::FIsDis>("IsDis", K::Bool, kBit),
+        Fresh<&T::FIsLoc>("IsLoc", K::Bool, kBit),
         Bare<T>("TemID", K::ForeignKey, kInt),
         Bare<T>("Def", K::Bool, kBit, kOn),
-        M<&T::FAlpha>("FAlpha", K::Int, kSmall, 255),
-        M<&T::FBlur>("FBlur", K::Int, kSmall, 0),
-        M<&T::FNoise>("FNoise", K::Int, kSmall, 0),
-        M<&T::FAngle>("FAngle", K::Int, kSmall, 0),
-        M<&T::FSplash>("FSplash", K::Int, kSmall, 0),
-        M<&T::FName>("FName", K::Text, kName, QStringLiteral("宋体")),
-        M<&T::FSize>("FSize", K::Int, kSmall, 72),
-        M<&T::FColor>("FColor", K::Color, kInt, 0),
-        M<&T::FCharSet>("FCharSet", K::Int, kSmall, 0),
-        M<&T::SColor>("SColor", K::Color, kInt, 0),
-        M<&T::SBlur>("SBlur", K::Int, kSmall, 0),
-        M<&T::SAlpha>("SAlpha", K::Int, kSmall, 255),
-        M<&T::SOffsetX>("SOffsetX", K::Int, kSmall, 2),
-        M<&T::SOffsetY>("SOffsetY", K::Int, kSmall, 2),
-        M<&T::FPosition>("FPosition", K::Int, kSmall, int(pmFixed)),
-        M<&T::FOffsetX>("FOffsetX", K::Int, kSmall, 0),
-        M<&T::FOffsetY>("FOffsetY", K::Int, kSmall, 0),
-        M<&T::FOrient>("FOrient", K::Int, kSmall, 1),
-        M<&T::FHpx>("FHPx", K::Int, kSmall, 0),
-        M<&T::FVpx>("FVPx", K::Int, kSmall, 0),
-        M<&T::FRowN>("FRowN", K::Int, kSmall, 0),
-        M<&T::FColumnN>("FColumnN", K::Int, kSmall, 0),
-        M<&T::FText>("FText", K::Text, kText, QStringLiteral("请在这里输入文字")),
-        M<&T::FVMirror>("FVMirror", K::Bool, kBit, kOff),
-        M<&T::FHMirror>("FHMirror", K::Bool, kBit, kOff),
-        M<&T::OutLine>("OutLine", K::Bool, kBit, kOff),
-        M<&T::FShadow>("FShadow", K::Bool, kBit, kOff),
-        M<&T::Overstriking>("Overstriking", K::Bool, kBit, kOff),
-        M<&T::Slant>("Slant", K::Bool, kBit, kOff),
-        M<&T::Underline>("Underline", K::Bool, kBit, kOff),
-        M<&T::StrikeThrough>("StrikeThrough", K::Bool, kBit, kOff),
+        Fresh<&T::FAlpha>("FAlpha", K::Int, kSmall),
+        Fresh<&T::FBlur>("FBlur", K::Int, kSmall),
+        Fresh<&T::FNoise>("FNoise", K::Int, kSmall),
+        Fresh<&T::FAngle>("FAngle", K::Int, kSmall),
+        Fresh<&T::FSplash>("FSplash", K::Int, kSmall),
+        Fresh<&T::FName>("FName", K::Text, kName),
+        Fresh<&T::FSize>("FSize", K::Int, kSmall),
+        Fresh<&T::FColor>("FColor", K::Color, kInt),
+        Fresh<&T::FCharSet>("FCharSet", K::Int, kSmall),
+        Fresh<&T::SColor>("SColor", K::Color, kInt),
+        Fresh<&T::SBlur>("SBlur", K::Int, kSmall),
+        Fresh<&T::SAlpha>("SAlpha", K::Int, kSmall),
+        Fresh<&T::SOffsetX>("SOffsetX", K::Int, kSmall),
+        Fresh<&T::SOffsetY>("SOffsetY", K::Int, kSmall),
+        Fresh<&T::FPosition>("FPosition", K::Int, kSmall),
+        Fresh<&T::FOffsetX>("FOffsetX", K::Int, kSmall),
+        Fresh<&T::FOffsetY>("FOffsetY", K::Int, kSmall),
+        Fresh<&T::FOrient>("FOrient", K::Int, kSmall),
+        Fresh<&T::FHpx>("FHPx", K::Int, kSmall),
+        Fresh<&T::FVpx>("FVPx", K::Int, kSmall),
+        Fresh<&T::FRowN>("FRowN", K::Int, kSmall),
+        Fresh<&T::FColumnN>("FColumnN", K::Int, kSmall),
+        Fresh<&T::FText>("FText", K::Text, kText),
+        Fresh<&T::FVMirror>("FVMirror", K::Bool, kBit),
+        Fresh<&T::FHMirror>("FHMirror", K::Bool, kBit),
+        Fresh<&T::OutLine>("OutLine", K::Bool, kBit),
+        Fresh<&T::FShadow>("FShadow", K::Bool, kBit),
+        Fresh<&T::Overstriking>("Overstriking", K::Bool, kBit),
+        Fresh<&T::Slant>("Slant", K::Bool, kBit),
+        Fresh<&T::Underline>("Underline", K::Bool, kBit),
+        Fresh<&T::StrikeThrough>("StrikeThrough", K::Bool, kBit),
     };
     return table;
 }
@@ -147,25 +157,25 @@ const std::vector<TRecordField<TImagesInfo>>& ImagesInfoFields() {
     static const std::vector<TRecordField<T>> table{
         M<&T::IId>("ID", K::Key, kId),
         Bare<T>("name", K::Text, kName), // 图片n, unique within the template
-        M<&T::IIsDis>("IsDis", K::Bool, kBit, kOn),
-        M<&T::IIsLoc>("IsLoc", K::Bool, kBit, kOff),
+        Fresh<&T::IIsDis>("IsDis", K::Bool, kBit),
+        Fresh<&T::IIsLoc>("IsLoc", K::Bool, kBit),
         Bare<T>("TemID", K::ForeignKey, kInt),
         Bare<T>("Def", K::Bool, kBit, kOn),
-        M<&T::IScaling>("IScaling", K::Int, kSmall, 100),
-        M<&T::IAlpha>("IAlpha", K::Int, kSmall, 255),
-        M<&T::IAngle>("IAngle", K::Int, kSmall, 0),
-        M<&T::IPosition>("IPosition", K::Int, kSmall, int(pmFixed)),
-        M<&T::IOffsetX>("IOffsetX", K::Int, kSmall, 0),
-        M<&T::IOffsetY>("IOffsetY", K::Int, kSmall, 0),
-        M<&T::IOrient>("IOrient", K::Int, kSmall, 1),
-        M<&T::IHpx>("IHPx", K::Int, kSmall, 0),
-        M<&T::IVpx>("IVPx", K::Int, kSmall, 0),
-        M<&T::IRowN>("IRowN", K::Int, kSmall, 0),
-        M<&T::IColumnN>("IColumnN", K::Int, kSmall, 0),
-        M<&T::IPath>("IPath", K::Text, kText, QString()),
-        M<&T::IVMirror>("IVMirror", K::Bool, kBit, kOff),
-        M<&T::IHMirror>("IHMirror", K::Bool, kBit, kOff),
-        M<&T::IRemove>("IRemove", K::Bool, kBit, kOff),
+        Fresh<&T::IScaling>("IScaling", K::Int, kSmall),
+        Fresh<&T::IAlpha>("IAlpha", K::Int, kSmall),
+        Fresh<&T::IAngle>("IAngle", K::Int, kSmall),
+        Fresh<&T::IPosition>("IPosition", K::Int, kSmall),
+        Fresh<&T::IOffsetX>("IOffsetX", K::Int, kSmall),
+        Fresh<&T::IOffsetY>("IOffsetY", K::Int, kSmall),
+        Fresh<&T::IOrient>("IOrient", K::Int, kSmall),
+        Fresh<&T::IHpx>("IHPx", K::Int, kSmall),
+        Fresh<&T::IVpx>("IVPx", K::Int, kSmall),
+        Fresh<&T::IRowN>("IRowN", K::Int, kSmall),
+        Fresh<&T::IColumnN>("IColumnN", K::Int, kSmall),
+        Fresh<&T::IPath>("IPath", K::Text, kText),
+        Fresh<&T::IVMirror>("IVMirror", K::Bool, kBit),
+        Fresh<&T::IHMirror>("IHMirror", K::Bool, kBit),
+        Fresh<&T::IRemove>("IRemove", K::Bool, kBit),
     };
     return table;
 }
