@@ -6,6 +6,7 @@
 #include "render/Border.h"
 #include "render/Placement.h"
 #include "render/PreviewBox.h"
+#include "settings/Options.h"
 #include "store/TemplateState.h"
 #include <QImage>
 #include <QPainter>
@@ -19,13 +20,19 @@ class TPreviewCache;
 enum TProcessMode : int { ProcessOutput = 0, ProcessDisplay = 1, ProcessViewer = 2 };
 
 // The option values the canvas depends on (the settings' UDRatio, RatioWidth,
-// RatioHeight, RatioMode and UDWaterMode) and the template preview box.
+// RatioHeight, RatioMode and UDWaterMode) and the template preview box. Made without
+// options, it holds what the options' defaults give.
 struct TCanvasOptions {
-    bool UDRatio = false; // constrain the output size
-    int RatioWidth = 800;
-    int RatioHeight = 600;
-    int RatioMode = 0;              // 0 both limits, 1 both in proportion, 2 height, 3 width
-    bool UDWaterMode = true;        // true: marks keep their size; false: they follow the image
+    TCanvasOptions() : TCanvasOptions(TOptions{}) {}
+    explicit TCanvasOptions(const TOptions& o)
+        : UDRatio(o.UDRatio), RatioWidth(o.RatioWidth), RatioHeight(o.RatioHeight), RatioMode(o.RatioMode),
+          UDWaterMode(o.UDWaterMode) {}
+
+    bool UDRatio; // constrain the output size
+    int RatioWidth;
+    int RatioHeight;
+    int RatioMode;                  // 0 both limits, 1 both in proportion, 2 height, 3 width
+    bool UDWaterMode;               // true: marks keep their size; false: they follow the image
     QSize PreviewBox = kPreviewBox; // what the pages fit the preview canvas into
 };
 
