@@ -26,7 +26,7 @@ template <class T> class TOrderedWork {
         FState->Window = std::max(1, window);
         FState->Make = std::move(make);
         FState->OnReady = std::move(onReady);
-        FState->Slots.resize(std::size_t(FState->Count));
+        FState->Slots.resize(std::size_t(FState->Window));
     }
     // Cancels without waiting: a worker still making an item finishes it and drops it. The
     // workers keep the shared state alive; what `make` refers to must outlive them (call
@@ -113,6 +113,9 @@ template <class T> class TOrderedWork {
         std::function<void()> OnReady;
         mutable std::mutex Mutex;
         std::condition_variable Changed; // a result came, a worker ended, or the work was cancelled
+        // A ring of `Window` slots: an item is made only while it lies within the window
+        // after the last one taken, so item i always has slot i % Window to itself, and a
+        // list of a million photos costs no more than one of ten.
         std::vector<std::optional<T>> Slots;
         QThreadPool* Pool = nullptr;
         int Workers = 0;
@@ -122,7 +125,8 @@ template <class T> class TOrderedWork {
         bool Cancelled = false;
     };
 
-    static std::size_t Front(const TState& s) { return std::size_t(s.Taken); }
+    static std::size_t Slot(const TState& s, int index) { return std::size_t(index % s.Window); }
+    static std::size_t Front(const TState& s) { return Slot(s, s.Taken); }
 
     static T TakeFront(TState& s) {
         T item = std::move(*s.Slots[Front(s)]);
@@ -170,7 +174,7 @@ template <class T> class TOrderedWork {
             {
                 std::lock_guard lock(s.Mutex);
                 if (s.Cancelled) continue; // dropped; the loop's head ends the task
-                s.Slots[std::size_t(index)] = std::move(item);
+                s.Slots[Slot(s, index)] = std::move(item);
                 front = index == s.Taken;
                 if (front) s.Changed.notify_all();
             }
