@@ -159,7 +159,7 @@ void TRunController::RunBatch() {
         return;
     }
     if (status.Result == TBatchPlanStatus::Failed) {
-        ShowInfo(status.Message);
+        ShowError(FCtx, status.Message);
         return;
     }
     const QString lastBase = plan.Files.empty() ? QString() : plan.Files.back().IParentPath;
