@@ -3,6 +3,8 @@
 // byte for byte, as a run with SaveExif writes it; a source without them changes nothing.
 #include "output/OutputFormat.h"
 #include "output/RenderOutput.h"
+#include "testsupport/ByteBlocks.h"
+
 #include <QBuffer>
 #include <QColorSpace>
 #include <QFile>
@@ -12,34 +14,21 @@
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out.append(char(b));
-    return out;
-}
-
-// One segment: marker, big-endian length (2 + payload) and payload.
-QByteArray Seg(int marker, const QByteArray& payload) {
-    const int length = 2 + int(payload.size());
-    return Bytes({0xFF, marker, length >> 8, length & 0xFF}) + payload;
-}
-
 // A minimal EXIF block: one IFD with the orientation tag (6: rotate 90) and a stand-in
 // for a thumbnail after it, so that a byte-for-byte copy can be told apart.
 QByteArray ExifPayload() {
     QByteArray p("Exif\0\0", 6);
-    p += Bytes({'I',  'I',  0x2A, 0, 8, 0, 0, 0,             // TIFF header, IFD0 at 8
-                1,    0,                                     // one entry
-                0x12, 0x01, 3,    0, 1, 0, 0, 0, 6, 0, 0, 0, // Orientation SHORT 1 = 6
-                0,    0,    0,    0});                       // no next IFD
+    p += RawBytes({'I',  'I',  0x2A, 0, 8, 0, 0, 0,             // TIFF header, IFD0 at 8
+                   1,    0,                                     // one entry
+                   0x12, 0x01, 3,    0, 1, 0, 0, 0, 6, 0, 0, 0, // Orientation SHORT 1 = 6
+                   0,    0,    0,    0});                       // no next IFD
     p += QByteArray("thumbnail-bytes\xFF\xD8\xFF\xE1", 19);
     return p;
 }
 
-const QByteArray kSoi = Bytes({0xFF, 0xD8});
-const QByteArray kApp0 = Seg(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
-const QByteArray kExif = Seg(0xE1, ExifPayload());
+const QByteArray kSoi = RawBytes({0xFF, 0xD8});
+const QByteArray kApp0 = JpegSegment(0xE0, QByteArray("JFIF\0\1\1\0\0\1\0\1\0\0", 14));
+const QByteArray kExif = JpegSegment(0xE1, ExifPayload());
 // The same segment as an output carries it: the picture is written upright, so its
 // Orientation (the low byte of the value, little-endian) says 1; nothing else changes.
 const QByteArray kExifUpright = [] {
@@ -47,10 +36,11 @@ const QByteArray kExifUpright = [] {
     s[4 + 6 + 8 + 2 + 8] = 1;
     return s;
 }();
-const QByteArray kXmp = Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 42));
-const QByteArray kApp2 = Seg(0xE2, QByteArray("ICC_PROFILE\0\1\1fake", 18));
-const QByteArray kDqt = Seg(0xDB, QByteArray(65, '\1'));
-const QByteArray kSos = Seg(0xDA, Bytes({1, 1, 0, 0, 63, 0})) + Bytes({0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD9});
+const QByteArray kXmp = JpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x:xmpmeta/>", 42));
+const QByteArray kApp2 = JpegSegment(0xE2, QByteArray("ICC_PROFILE\0\1\1fake", 18));
+const QByteArray kDqt = JpegSegment(0xDB, QByteArray(65, '\1'));
+const QByteArray kSos =
+    JpegSegment(0xDA, RawBytes({1, 1, 0, 0, 63, 0})) + RawBytes({0x12, 0xFF, 0x00, 0x34, 0xFF, 0xD9});
 
 struct TCollectCase {
     const char* name;
@@ -80,23 +70,25 @@ INSTANTIATE_TEST_SUITE_P(
         TCollectCase{"StraightToScan", kSoi + kExif + kSos, kExif},
         TCollectCase{"ExifAndXmpInOrder", kSoi + kApp0 + kExif + kApp2 + kXmp + kDqt + kSos, kExif + kXmp},
         TCollectCase{"FillBytesBeforeMarkers",
-                     kSoi + Bytes({0xFF, 0xFF}) + kExif + Bytes({0xFF, 0xFF, 0xFF}) + kDqt + kSos, kExif},
-        TCollectCase{"StandaloneMarkerSkipped", kSoi + Bytes({0xFF, 0x01}) + kExif + kSos, kExif},
+                     kSoi + RawBytes({0xFF, 0xFF}) + kExif + RawBytes({0xFF, 0xFF, 0xFF}) + kDqt + kSos,
+                     kExif},
+        TCollectCase{"StandaloneMarkerSkipped", kSoi + RawBytes({0xFF, 0x01}) + kExif + kSos, kExif},
         // An FF E1 pair inside another segment's data is data, not a marker.
         TCollectCase{"MarkerPairInsideData",
-                     kSoi + Seg(0xFE, Bytes({0xFF, 0xE1, 0x00, 0x08}) + "fake!!") + kDqt + kSos,
+                     kSoi + JpegSegment(0xFE, RawBytes({0xFF, 0xE1, 0x00, 0x08}) + "fake!!") + kDqt + kSos,
                      {}},
         TCollectCase{"MarkerPairInsideDataThenRealOne",
-                     kSoi + kApp0 + Seg(0xFE, Bytes({0xFF, 0xE1, 0x00, 0x04, 1, 2})) + kXmp + kSos, kXmp},
+                     kSoi + kApp0 + JpegSegment(0xFE, RawBytes({0xFF, 0xE1, 0x00, 0x04, 1, 2})) + kXmp + kSos,
+                     kXmp},
         TCollectCase{"NoApp1", kSoi + kApp0 + kDqt + kSos, {}},
         TCollectCase{"TruncatedInsideApp1", kSoi + kApp0 + kExif.left(20), {}},
         TCollectCase{"TruncatedBeforeScan", kSoi + kExif + kDqt, {}},
-        TCollectCase{"TruncatedInsideMarker", kSoi + kExif + Bytes({0xFF}), {}},
+        TCollectCase{"TruncatedInsideMarker", kSoi + kExif + RawBytes({0xFF}), {}},
         TCollectCase{
-            "LyingLengthPastTheEnd", kSoi + Bytes({0xFF, 0xE1, 0x40, 0x00}) + ExifPayload() + kSos, {}},
-        TCollectCase{"LengthBelowTwo", kSoi + Bytes({0xFF, 0xE1, 0x00, 0x01}) + kSos, {}},
-        TCollectCase{"GarbageBetweenSegments", kSoi + kExif + Bytes({0x00, 0x00}) + kDqt + kSos, {}},
-        TCollectCase{"EndOfImageBeforeScan", kSoi + kExif + Bytes({0xFF, 0xD9}), {}},
+            "LyingLengthPastTheEnd", kSoi + RawBytes({0xFF, 0xE1, 0x40, 0x00}) + ExifPayload() + kSos, {}},
+        TCollectCase{"LengthBelowTwo", kSoi + RawBytes({0xFF, 0xE1, 0x00, 0x01}) + kSos, {}},
+        TCollectCase{"GarbageBetweenSegments", kSoi + kExif + RawBytes({0x00, 0x00}) + kDqt + kSos, {}},
+        TCollectCase{"EndOfImageBeforeScan", kSoi + kExif + RawBytes({0xFF, 0xD9}), {}},
         TCollectCase{"NotAJpeg", QByteArray("\x89PNG\r\n\x1a\n", 8) + kExif + kSos, {}},
         TCollectCase{"Empty", {}, {}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -123,7 +115,7 @@ TEST(InsertApp1Segments, RefusesAndLeavesTheDataAlone) {
         {"SegmentsCutShort", jpeg, kExif.left(kExif.size() - 1)},
         {"TrailingBytes", jpeg, kExif + "x"},
         {"NotAnAppSegment", jpeg, kDqt},
-        {"App0LengthRunsPastTheEnd", kSoi + Bytes({0xFF, 0xE0, 0x7F, 0x00, 'J'}), kExif},
+        {"App0LengthRunsPastTheEnd", kSoi + RawBytes({0xFF, 0xE0, 0x7F, 0x00, 'J'}), kExif},
     };
     for (auto& c : cases) {
         QByteArray target = c.target;
@@ -211,8 +203,8 @@ TEST(SaveExif, CameraSourceIntoJpegOutput) {
     QTemporaryDir dir;
     // Large segments after the EXIF put the scan far behind the first window of the walk.
     const QByteArray bigXmp =
-        Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray(65000, 'x'));
-    const QByteArray source = CameraJpeg(Seg(0xE2, QByteArray(65000, 'i')) + bigXmp);
+        JpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0", 29) + QByteArray(65000, 'x'));
+    const QByteArray source = CameraJpeg(JpegSegment(0xE2, QByteArray(65000, 'i')) + bigXmp);
     const QString src = dir.filePath("camera.jpg");
     ASSERT_TRUE(WriteFile(src, source));
 

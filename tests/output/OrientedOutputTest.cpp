@@ -7,6 +7,8 @@
 #include "output/RenderOutput.h"
 #include "support/ImageMetadata.h"
 #include "support/OrientedImages.h"
+#include "testsupport/ByteBlocks.h"
+
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QImageReader>
@@ -16,41 +18,13 @@
 
 namespace {
 
-QByteArray Bytes(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out.append(char(b));
-    return out;
-}
-
-QByteArray Seg(int marker, const QByteArray& payload) {
-    const int length = 2 + int(payload.size());
-    return Bytes({0xFF, marker, length >> 8, length & 0xFF}) + payload;
-}
-
-QByteArray Encode(const QImage& img, const char* format, int quality = 95) {
-    QByteArray out;
-    QBuffer b(&out);
-    b.open(QIODevice::WriteOnly);
-    EXPECT_TRUE(img.save(&b, format, quality));
-    return out;
-}
-
-// Four quadrants in four colours: which corner lands where shows any turn or mirror.
-QImage Corners(int w, int h) {
-    QImage img(w, h, QImage::Format_RGB32);
-    for (int y = 0; y < h; ++y)
-        for (int x = 0; x < w; ++x)
-            img.setPixel(x, y,
-                         y < h / 2 ? (x < w / 2 ? qRgb(220, 30, 30) : qRgb(30, 200, 30))
-                                   : (x < w / 2 ? qRgb(30, 30, 220) : qRgb(230, 220, 30)));
-    return img;
-}
+using oriented::Corners;
+using oriented::Encode;
 
 // The EXIF block of a camera: IFD0 with Make and Orientation, a next-IFD link, and bytes
 // after it standing in for a thumbnail, so that a copy byte for byte can be told apart.
 QByteArray TiffBlock(int orientation, bool bigEndian) {
-    auto u16 = [&](int v) { return bigEndian ? Bytes({v >> 8, v & 0xFF}) : Bytes({v & 0xFF, v >> 8}); };
+    auto u16 = [&](int v) { return bigEndian ? RawBytes({v >> 8, v & 0xFF}) : RawBytes({v & 0xFF, v >> 8}); };
     auto u32 = [&](int v) { return bigEndian ? u16(0) + u16(v) : u16(v) + u16(0); };
     QByteArray t = bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
     t += u32(8) + u16(2);
@@ -62,7 +36,7 @@ QByteArray TiffBlock(int orientation, bool bigEndian) {
 }
 
 QByteArray ExifApp1(int orientation) {
-    return Seg(0xE1, QByteArray("Exif\0\0", 6) + TiffBlock(orientation, true));
+    return JpegSegment(0xE1, QByteArray("Exif\0\0", 6) + TiffBlock(orientation, true));
 }
 
 QByteArray WithApp1(QByteArray jpeg, const QByteArray& app1) {
@@ -113,7 +87,7 @@ class OrientedOutputTest : public ::testing::Test {
 TEST_F(OrientedOutputTest, UnturnedSourcesGiveTheSameBytesAsBefore) {
     const QByteArray jpeg = Encode(Corners(64, 48), "JPEG");
     const QByteArray xmp =
-        Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x tiff:Orientation=\"1\"/>", 54));
+        JpegSegment(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x tiff:Orientation=\"1\"/>", 54));
     const struct {
         QString File;
         const char* Sha;
@@ -227,8 +201,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, OrientedRunTest, ::testing::ValuesIn(OutputCases
 
 // A JPEG source's XMP says upright too, and its other segments come along untouched.
 TEST_F(OrientedOutputTest, JpegXmpSaysUprightAndTheRestIsKept) {
-    const QByteArray xmp =
-        Seg(0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x tiff:Orientation=\"6\" exif:X=\"6\"/>", 65));
+    const QByteArray xmp = JpegSegment(
+        0xE1, QByteArray("http://ns.adobe.com/xap/1.0/\0<x tiff:Orientation=\"6\" exif:X=\"6\"/>", 65));
     const QByteArray exif = ExifApp1(6);
     const QString file =
         Write("x.jpg", WithApp1(Encode(oriented::StoredFor(Corners(64, 48), 6), "JPEG"), exif + xmp));

@@ -4,6 +4,8 @@
 // EXIF orientation (the stored pixels made with Qt's own turns and mirrors), and tagged
 // in the way of each kind: a JPEG APP1, a PNG eXIf chunk, a TIFF directory, a WebP EXIF
 // chunk, HEIF's own irot and imir boxes.
+#include "testsupport/ByteBlocks.h"
+
 #include <QBuffer>
 #include <QByteArray>
 #include <QColorSpace>
@@ -17,13 +19,6 @@
 #include <zlib.h>
 
 namespace oriented {
-
-inline QByteArray Bytes(std::initializer_list<int> bytes) {
-    QByteArray out;
-    for (int b : bytes)
-        out.append(char(b));
-    return out;
-}
 
 // Red top-left, green top-right, blue bottom-left, yellow bottom-right.
 inline QImage Corners(int w, int h) {
@@ -102,7 +97,7 @@ inline std::string CornerNames(const QImage& img) {
 // An EXIF block: IFD0 with Make "Cam" and Orientation, then bytes standing in for a
 // thumbnail, so that a copy byte for byte can be told apart.
 inline QByteArray TiffBlock(int orientation, bool bigEndian = true) {
-    auto u16 = [&](int v) { return bigEndian ? Bytes({v >> 8, v & 0xFF}) : Bytes({v & 0xFF, v >> 8}); };
+    auto u16 = [&](int v) { return bigEndian ? RawBytes({v >> 8, v & 0xFF}) : RawBytes({v & 0xFF, v >> 8}); };
     auto u32 = [&](int v) { return bigEndian ? u16(0) + u16(v) : u16(v) + u16(0); };
     QByteArray t = bigEndian ? QByteArray("MM\0*", 4) : QByteArray("II*\0", 4);
     t += u32(8) + u16(2);
@@ -113,13 +108,8 @@ inline QByteArray TiffBlock(int orientation, bool bigEndian = true) {
     return t;
 }
 
-inline QByteArray Segment(int marker, const QByteArray& payload) {
-    const int length = 2 + int(payload.size());
-    return Bytes({0xFF, marker, length >> 8, length & 0xFF}) + payload;
-}
-
 inline QByteArray ExifApp1(const QByteArray& tiff) {
-    return Segment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
+    return JpegSegment(0xE1, QByteArray("Exif\0\0", 6) + tiff);
 }
 
 inline QByteArray Encode(const QImage& img, const char* format, int quality = 95) {
@@ -141,17 +131,6 @@ inline QByteArray JpegWithSegments(const QImage& stored, const QByteArray& segme
 
 inline QByteArray Jpeg(const QImage& upright, int o, int quality = 95) {
     return JpegWithSegments(StoredFor(upright, o), ExifApp1(TiffBlock(o)), quality);
-}
-
-inline QByteArray PngChunk(const char* type, const QByteArray& data) {
-    QByteArray c(4, 0);
-    qToBigEndian<quint32>(quint32(data.size()), c.data());
-    c += QByteArray(type, 4) + data;
-    const QByteArray body = c.mid(4);
-    QByteArray crc(4, 0);
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc.data());
-    return c + crc;
 }
 
 // eXIf right after IHDR.
@@ -181,7 +160,7 @@ inline QByteArray Tiff(const QImage& upright, int o) {
 // A camera's TIFF, made by hand (Qt writes no EXIF directory): 2x2 RGB pixels, Make
 // "Cam", the Orientation, and an EXIF directory with the date taken. Little-endian.
 inline QByteArray CameraTiff(int o) {
-    auto u16 = [](int v) { return Bytes({v & 0xFF, (v >> 8) & 0xFF}); };
+    auto u16 = [](int v) { return RawBytes({v & 0xFF, (v >> 8) & 0xFF}); };
     auto u32 = [&](quint32 v) { return u16(int(v & 0xFFFF)) + u16(int(v >> 16)); };
     auto entry = [&](int tag, int type, int count, const QByteArray& value) {
         return u16(tag) + u16(type) + u32(quint32(count)) + value.leftJustified(4, '\0');
@@ -205,7 +184,7 @@ inline QByteArray CameraTiff(int o) {
     t += entry(0x8769, 4, 1, u32(188));
     t += u32(0);
     t += u16(8) + u16(8) + u16(8);
-    t += Bytes({220, 30, 30, 30, 200, 30, 30, 30, 220, 230, 220, 30});
+    t += RawBytes({220, 30, 30, 30, 200, 30, 30, 30, 220, 230, 220, 30});
     t += u16(1) + entry(0x9003, 2, 20, u32(206)) + u32(0);
     t += QByteArray("2024:01:02 03:04:05", 20);
     return t;

@@ -3,6 +3,8 @@
 #include "filelist/Thumbnail.h"
 #include "filelist/ThumbnailJob.h"
 
+#include "testsupport/ByteBlocks.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -120,18 +122,6 @@ TEST(LoadThumbnail, GarbageAndMissingFilesThrowWithAReason) {
     }
 }
 
-// PNG chunks by hand, for the kinds Qt writes none of.
-QByteArray Chunk(const char* type, const QByteArray& data) {
-    QByteArray c(4, 0);
-    qToBigEndian<quint32>(quint32(data.size()), c.data());
-    c += QByteArray(type, 4) + data;
-    const QByteArray body = c.mid(4);
-    QByteArray crc(4, 0);
-    qToBigEndian<quint32>(
-        quint32(crc32(0, reinterpret_cast<const Bytef*>(body.constData()), uInt(body.size()))), crc.data());
-    return c + crc;
-}
-
 QString WritePng(const QTemporaryDir& dir, const char* name, int w, int h, int depth, int colourType,
                  const QByteArray& rows, const QByteArray& extra = {}) {
     QByteArray ihdr(13, 0);
@@ -147,8 +137,8 @@ QString WritePng(const QTemporaryDir& dir, const char* name, int w, int h, int d
     const QString path = dir.filePath(name);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + Chunk("IHDR", ihdr) + extra + Chunk("IDAT", z) +
-            Chunk("IEND", {}));
+    f.write(QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk("IHDR", ihdr) + extra + PngChunk("IDAT", z) +
+            PngChunk("IEND", {}));
     return path;
 }
 
@@ -163,8 +153,8 @@ TEST(LoadThumbnail, PngKindsKeepTheirColours) {
         for (int x = 0; x < 400; x += 8)
             mono += char((x / 50) % 2 ? 0xFF : 0x00); // 50-wide stripes
     }
-    const QImage stripes = LoadThumbnail(WritePng(dir, "mono.png", 400, 200, 1, 3, mono,
-                                                  Chunk("PLTE", QByteArray("\xFF\x00\x00\x00\x00\xFF", 6))));
+    const QImage stripes = LoadThumbnail(WritePng(
+        dir, "mono.png", 400, 200, 1, 3, mono, PngChunk("PLTE", QByteArray("\xFF\x00\x00\x00\x00\xFF", 6))));
     // 180x90 at (5, 50): stripes 22.5 wide, red first.
     EXPECT_TRUE(Near(stripes.pixel(5 + 11, 95), Qt::red)) << std::hex << stripes.pixel(16, 95);
     EXPECT_TRUE(Near(stripes.pixel(5 + 33, 95), Qt::blue)) << std::hex << stripes.pixel(38, 95);
@@ -177,7 +167,8 @@ TEST(LoadThumbnail, PngKindsKeepTheirColours) {
                             : QByteArray("\x00\x00\xFF\xFF\x00\x00", 6);
     }
     trns = QByteArray("\x00\x00\xFF\xFF\x00\x00", 6); // the green half is transparent
-    const QImage half = LoadThumbnail(WritePng(dir, "deep.png", 80, 40, 16, 2, rgb16, Chunk("tRNS", trns)));
+    const QImage half =
+        LoadThumbnail(WritePng(dir, "deep.png", 80, 40, 16, 2, rgb16, PngChunk("tRNS", trns)));
     // 180x90 at (5, 50): red on the left, white (the square behind the clear half) on the right.
     for (int x : {10, 40, 80})
         EXPECT_EQ(half.pixel(x, 95), 0xFFFF0000u) << x;
