@@ -6,7 +6,9 @@
 #include "output/OutputFormat.h"
 #include "output/TiffWriter.h"
 #include "support/FileIdentity.h"
+#include "testsupport/TestMarks.h"
 #include "testsupport/TestPhotos.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -32,13 +34,7 @@ class OutputRunTest : public ::testing::Test {
         plan.Options.SaveExif = false;
         plan.Options.CQuality = 90;
         // One text mark so the outputs differ from their sources.
-        auto f = std::make_unique<TFontInfo>();
-        f->FText = "AB";
-        f->FSize = 12;
-        f->FColor = 0x0000FF;
-        plan.State.FontInfoList.push_back(std::move(f));
-        plan.State.CurFontIndex = 0;
-        plan.State.MarkDrawMode = mdAll;
+        AddTextMark(plan.State, "AB", 12, 0x0000FF);
         pool.setMaxThreadCount(1);
     }
     void List(std::initializer_list<const char*> names, const QString& base) {

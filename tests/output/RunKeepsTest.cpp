@@ -9,6 +9,8 @@
 #include "testsupport/TempHome.h"
 #include "testsupport/TestPhotos.h"
 
+#include "testsupport/TestMarks.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -28,12 +30,7 @@ class RunKeepsTest : public ::testing::Test {
         Plan.WorkDir = Home.dir() + "Images/";
         Plan.ErrorListFile = Home.dir() + "error/errorimg.txt";
         Plan.SaveSerial = SaveNextSerial;
-        auto f = std::make_unique<TFontInfo>();
-        f->FText = "AB";
-        f->FSize = 12;
-        Plan.State.FontInfoList.push_back(std::move(f));
-        Plan.State.CurFontIndex = 0;
-        Plan.State.MarkDrawMode = mdAll;
+        AddTextMark(Plan.State, "AB", 12);
         Pool.setMaxThreadCount(1);
     }
     QString SettingsFile() const { return Home.file("settings/settings_wm.ini"); }

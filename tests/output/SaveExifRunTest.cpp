@@ -4,6 +4,8 @@
 #include "output/OutputRun.h"
 #include "testsupport/TestPhotos.h"
 
+#include "testsupport/TestMarks.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -74,12 +76,7 @@ TEST_P(SaveExifRunTest, TheOutputCarriesThePhotosExifUpright) {
     plan.Options.BakSource = false;
     plan.Options.UDExportDir = false;
     plan.Options.ExportOtherDir = out;
-    auto f = std::make_unique<TFontInfo>();
-    f->FText = "AB";
-    f->FSize = 12;
-    plan.State.FontInfoList.push_back(std::move(f));
-    plan.State.CurFontIndex = 0;
-    plan.State.MarkDrawMode = mdAll;
+    AddTextMark(plan.State, "AB", 12);
     QThreadPool pool;
     pool.setMaxThreadCount(1);
     TCancelToken cancel;

@@ -2,6 +2,8 @@
 // text, exactly as a fixed text holding the same words is drawn.
 #include "output/Pipeline.h"
 #include "output/RenderOutput.h"
+#include "testsupport/TestMarks.h"
+
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -21,13 +23,7 @@ class TextTokensRunTest : public ::testing::Test {
     }
     static TTemplateState WithText(const QString& text) {
         TTemplateState s;
-        auto f = std::make_unique<TFontInfo>();
-        f->FText = text;
-        f->FSize = 20;
-        f->FColor = 0x000000;
-        s.FontInfoList.push_back(std::move(f));
-        s.CurFontIndex = 0;
-        s.MarkDrawMode = mdAll;
+        AddTextMark(s, text, 20);
         return s;
     }
     static QImage Preview(const QString& path, const TTemplateState& s) {
