@@ -1,4 +1,6 @@
 #include "filelist/FileSize.h"
+#include "support/SysErrorText.h"
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -20,7 +22,8 @@ bool GetFileSize64(const QString& path, qint64& size, QString& err) {
     }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("无法读取文件“%1”：%2").arg(shown, file.errorString());
+        const int code = errno;
+        err = QStringLiteral("无法读取文件“%1”：%2").arg(shown, FileErrorText(file, code));
         return false;
     }
     size = file.size();

@@ -1,5 +1,7 @@
 #include "settings/IniFile.h"
 #include "support/SaveFile.h"
+#include "support/SysErrorText.h"
+#include <cerrno>
 
 #include <QDir>
 #include <QFile>
@@ -152,12 +154,16 @@ bool TIniFile::Load(const QString& fileName, QString& err) {
     }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        const int code = errno;
+        err =
+            QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + FileErrorText(f, code);
         return false;
     }
     const QByteArray bytes = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        err = QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        const int code = errno;
+        err =
+            QStringLiteral("无法读取设置文件【") + fileName + QStringLiteral("】：") + FileErrorText(f, code);
         return false;
     }
     SetContent(bytes);

@@ -2,11 +2,13 @@
 #include "store/SqlExec.h"
 #include "store/StoreSchema.h"
 #include "support/ImagePatterns.h"
+#include "support/SysErrorText.h"
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QSet>
 #include <atomic>
+#include <cerrno>
 
 namespace {
 
@@ -156,12 +158,13 @@ bool TDm::CreateDatabase(const QString& path, QString& err) {
     // An empty file is an empty SQLite database; NewOnly never replaces a file that exists.
     QFile f(path);
     if (!f.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        err = StoreFatalText(kHeadCreate, f.errorString());
+        const int code = errno;
+        err = StoreFatalText(kHeadCreate, FileErrorText(f, code));
         return false;
     }
     f.close();
     if (f.error() != QFileDevice::NoError) {
-        err = StoreFatalText(kHeadCreate, f.errorString());
+        err = StoreFatalText(kHeadCreate, FileErrorText(f, 0));
         return false;
     }
     return true;

@@ -5,6 +5,7 @@
 #include "store/SqlExec.h"
 #include "support/ImageDecode.h"
 #include "support/SaveFile.h"
+#include "support/SysErrorText.h"
 #include "support/WaterImages.h"
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QSqlRecord>
+#include <cerrno>
 #include <cmath>
 #include <limits>
 
@@ -257,8 +259,9 @@ bool ExportTemplateFile(TDm& dm, qint32 temId, QByteArray& json, QString& err) {
             } else {
                 QFile pic(path);
                 if (!pic.open(QIODevice::ReadOnly)) {
+                    const int code = errno;
                     err = head + QStringLiteral("无法读取水印图片“%1”：%2")
-                                     .arg(QDir::toNativeSeparators(path), pic.errorString());
+                                     .arg(QDir::toNativeSeparators(path), FileErrorText(pic, code));
                     return false;
                 }
                 const QByteArray bytes = pic.readAll();
@@ -379,9 +382,12 @@ bool ReadTemplateFile(const QString& path, TTemplateFile& file, QString& err) {
     err.clear();
     QFile f(path);
     if (!QFileInfo(path).isFile() || !f.open(QIODevice::ReadOnly)) {
+        const int code = errno;
         err = QStringLiteral("无法读取模板文件“%1”：%2")
-                  .arg(QDir::toNativeSeparators(path),
-                       QFileInfo::exists(path) ? f.errorString() : QStringLiteral("文件不存在"));
+                  .arg(QDir::toNativeSeparators(path), QFileInfo(path).isFile() ? FileErrorText(f, code)
+                                                       : QFileInfo::exists(path)
+                                                           ? QStringLiteral("不是普通文件")
+                                                           : QStringLiteral("文件不存在"));
         return false;
     }
     if (!ReadTemplateFile(f.readAll(), file, err)) {

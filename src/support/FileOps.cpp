@@ -64,7 +64,7 @@ bool DeleteFileIfExists(const QString& fileName, QString& err) {
     if (!info.exists() && !info.isSymLink()) return true;
     QFile f(fileName);
     if (f.remove()) return true;
-    err = f.errorString();
+    err = FileErrorText(f, errno);
     return false;
 }
 
@@ -79,7 +79,7 @@ bool MoveFileIfExists(const QString& oldName, const QString& newName, QString& e
     // QFile::rename refuses an existing target rather than replacing it.
     QFile f(oldName);
     if (f.rename(newName)) return true;
-    err = f.errorString();
+    err = FileErrorText(f, errno);
     return false;
 }
 
@@ -96,12 +96,14 @@ bool LoadFileToStream(QByteArray& stream, const QString& fileName, QString& err)
     }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("无法打开文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        const int code = errno;
+        err = QStringLiteral("无法打开文件【") + fileName + QStringLiteral("】：") + FileErrorText(f, code);
         return false;
     }
     QByteArray data = f.readAll();
     if (f.error() != QFileDevice::NoError) {
-        err = QStringLiteral("读取文件【") + fileName + QStringLiteral("】失败：") + f.errorString();
+        const int code = errno;
+        err = QStringLiteral("读取文件【") + fileName + QStringLiteral("】失败：") + FileErrorText(f, code);
         return false;
     }
     stream = std::move(data);
@@ -127,7 +129,8 @@ ImageFileKind GetImageFileKind(const QString& fileName, QString& err) {
     }
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly)) {
-        err = QStringLiteral("无法打开文件【") + fileName + QStringLiteral("】：") + f.errorString();
+        const int code = errno;
+        err = QStringLiteral("无法打开文件【") + fileName + QStringLiteral("】：") + FileErrorText(f, code);
         return ikUnknown;
     }
     return DetectImageKind(&f);

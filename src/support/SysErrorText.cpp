@@ -1,23 +1,10 @@
 #include "support/SysErrorText.h"
 
+#include <QFileDevice>
 #include <cerrno>
 #include <cstring>
 
 namespace {
-
-// glibc's strerror_r returns the text; the POSIX one fills the buffer. Both are
-// thread-safe, unlike strerror.
-[[maybe_unused]] const char* StrErrorResult(const char* text, const char*) {
-    return text;
-}
-[[maybe_unused]] const char* StrErrorResult(int failed, const char* buffer) {
-    return failed == 0 ? buffer : "Unknown error";
-}
-
-QString SystemWords(int code) {
-    char buffer[256] = {};
-    return QString::fromLocal8Bit(StrErrorResult(::strerror_r(code, buffer, sizeof buffer), buffer));
-}
 
 QString Reason(int code) {
     switch (code) {
@@ -27,7 +14,7 @@ QString Reason(int code) {
         return QStringLiteral("超出磁盘配额");
     case EACCES:
     case EPERM:
-        return QStringLiteral("没有写入权限");
+        return QStringLiteral("没有权限");
     case EROFS:
         return QStringLiteral("文件系统是只读的");
     case ENAMETOOLONG:
@@ -40,8 +27,46 @@ QString Reason(int code) {
         return QStringLiteral("文件夹不存在");
     case EEXIST:
         return QStringLiteral("文件已存在");
+    case ENOTDIR:
+        return QStringLiteral("路径中有一项不是文件夹");
+    case EISDIR:
+        return QStringLiteral("这是一个文件夹");
+    case ELOOP:
+        return QStringLiteral("符号链接太多或成环");
+    case EBUSY:
+    case ETXTBSY:
+        return QStringLiteral("文件正被占用");
+    case EMFILE:
+    case ENFILE:
+        return QStringLiteral("打开的文件太多");
+    case ENOMEM:
+        return QStringLiteral("内存不足");
+    case EXDEV:
+        return QStringLiteral("不能跨文件系统移动");
+    case ENOTEMPTY:
+        return QStringLiteral("文件夹不是空的");
+    case EINVAL:
+        return QStringLiteral("参数无效");
+    case EAGAIN:
+        return QStringLiteral("资源暂时不可用");
+    case EINTR:
+        return QStringLiteral("操作被中断");
+    case ENXIO:
+    case ENODEV:
+        return QStringLiteral("设备不存在");
+    case ESTALE:
+        return QStringLiteral("网络文件句柄已失效");
+    case ETIMEDOUT:
+        return QStringLiteral("操作超时");
+    case ENOLCK:
+        return QStringLiteral("无法加锁");
+    case EOPNOTSUPP:
+        return QStringLiteral("文件系统不支持这个操作");
+    case EBADF:
+        return QStringLiteral("文件句柄无效");
     default:
-        return SystemWords(code);
+        // Whatever else the system says, in our words: its own are English here.
+        return QStringLiteral("系统错误");
     }
 }
 
@@ -49,4 +74,28 @@ QString Reason(int code) {
 
 QString SysErrorText(int code) {
     return Reason(code) + QStringLiteral("（错误 %1）").arg(code);
+}
+
+QString FileErrorText(const QFileDevice& f, int code) {
+    if (code != 0) return SysErrorText(code);
+    switch (f.error()) {
+    case QFileDevice::ReadError:
+        return QStringLiteral("读取失败");
+    case QFileDevice::WriteError:
+        return QStringLiteral("写入失败");
+    case QFileDevice::OpenError:
+        return QStringLiteral("无法打开");
+    case QFileDevice::PermissionsError:
+        return QStringLiteral("没有权限");
+    case QFileDevice::RemoveError:
+        return QStringLiteral("无法删除");
+    case QFileDevice::RenameError:
+        return QStringLiteral("无法改名");
+    case QFileDevice::CopyError:
+        return QStringLiteral("无法复制");
+    case QFileDevice::ResourceError:
+        return QStringLiteral("系统资源不足");
+    default:
+        return QStringLiteral("文件操作失败");
+    }
 }
