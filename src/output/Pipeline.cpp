@@ -5,6 +5,7 @@
 #include "render/ImageMark.h"
 #include "render/TextMark.h"
 #include "render/TextTokens.h"
+#include "support/DecodeBudget.h"
 #include "support/ImageDecode.h"
 #include "support/Rounding.h"
 #include <QColorSpace>
@@ -111,20 +112,55 @@ void CheckCanvasSize(const QString& source, const QSize& picture, const QSize& s
     }
 }
 
-// The canvas from a picture decoded at `size` or whole. A photo's pixels are the canvas.
-TBaseCanvas CanvasFromPicture(QImage picture, const QSize& size) {
+// Memory for a copy the canvas needs, from the decode allowance (see DecodeBudget.h).
+void TakeCanvasMemory(qint64 bytes, const QString& source) {
+    if (!TakeDecodeMemory(bytes, DecodeCancelRequested))
+        throw TImageDecodeError(source, CancelledImageReason());
+}
+
+bool Is32Bit(QImage::Format f) {
+    return f == QImage::Format_RGB32 || f == QImage::Format_ARGB32 ||
+           f == QImage::Format_ARGB32_Premultiplied;
+}
+
+// The same pixels, premultiplied where they lie. Qt converts in place only pictures whose
+// buffer it allocated itself; a decoded one lives in a reusable buffer and would be copied.
+QImage PremultipliedInPlace(QImage picture) {
+    if (picture.format() == QImage::Format_ARGB32_Premultiplied) return picture;
+    auto* keep = new QImage(std::move(picture)); // owns the buffer while the view lives
+    const int w = keep->width(), h = keep->height();
+    uchar* bits = keep->bits(); // a copy only when the pixels are shared (a reader's screen)
+    for (int y = 0; y < h; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + qsizetype(y) * keep->bytesPerLine());
+        for (int x = 0; x < w; ++x)
+            line[x] = qPremultiply(line[x]);
+    }
+    QImage view(
+        bits, w, h, keep->bytesPerLine(), QImage::Format_ARGB32_Premultiplied,
+        [](void* info) { delete static_cast<QImage*>(info); }, keep);
+    if (view.isNull()) {
+        delete keep;
+        return view;
+    }
+    view.setColorSpace(keep->colorSpace());
+    view.setDotsPerMeterX(keep->dotsPerMeterX());
+    view.setDotsPerMeterY(keep->dotsPerMeterY());
+    return view;
+}
+
+// The canvas from a picture decoded at `size` or whole. A photo's pixels are the canvas,
+// and so are those of a picture with transparent parts, laid on white where it lies: a
+// canvas beside the picture would hold a large picture twice.
+TBaseCanvas CanvasFromPicture(QImage picture, const QSize& size, const QString& source) {
+    const qint64 canvasBytes = qint64(size.width()) * size.height() * 4;
     if (picture.size() != size) {
         // Indexed, 1-bit and deeper pictures go to 32 bits first: Qt's scaling would lose
         // a colour table.
-        switch (picture.format()) {
-        case QImage::Format_RGB32:
-        case QImage::Format_ARGB32:
-        case QImage::Format_ARGB32_Premultiplied:
-            break;
-        default:
+        if (!Is32Bit(picture.format())) {
+            TakeCanvasMemory(qint64(picture.width()) * picture.height() * 4, source);
             picture.convertTo(picture.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-            break;
         }
+        TakeCanvasMemory(canvasBytes, source);
         picture = picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         if (picture.isNull()) throw TRenderError(QStringLiteral("内存不足"));
     }
@@ -133,14 +169,24 @@ TBaseCanvas CanvasFromPicture(QImage picture, const QSize& size) {
     if (!picture.hasAlphaChannel()) {
         // A photo: the decoded pixels are the canvas. Transparent parts cannot exist, so
         // the white fill would be painted over entirely.
-        if (picture.format() != QImage::Format_RGB32) picture.convertTo(QImage::Format_RGB32);
+        if (picture.format() != QImage::Format_RGB32) {
+            TakeCanvasMemory(canvasBytes, source);
+            picture.convertTo(QImage::Format_RGB32);
+        }
         b.Canvas = std::move(picture);
     } else {
-        b.Canvas = NewBitmap(size.width(), size.height(), QImage::Format_ARGB32_Premultiplied);
-        b.Canvas.fill(Qt::white);
+        // White behind the picture, in its own pixels: the same sum as the picture drawn
+        // over a white canvas. Premultiplied in place when it is 32 bits already.
+        if (!Is32Bit(picture.format())) {
+            TakeCanvasMemory(canvasBytes, source);
+            picture.convertTo(QImage::Format_ARGB32);
+        }
+        b.Canvas = PremultipliedInPlace(std::move(picture));
+        if (b.Canvas.isNull()) throw TRenderError(QStringLiteral("内存不足"));
         QPainter p;
         BeginPainter(p, b.Canvas, "处理图片");
-        p.drawImage(QPoint(0, 0), picture); // transparent parts stay white
+        p.setCompositionMode(QPainter::CompositionMode_DestinationOver);
+        p.fillRect(b.Canvas.rect(), Qt::white);
     }
     b.Canvas.setColorSpace(space);
     return b;
@@ -154,9 +200,16 @@ TBaseCanvas MakeBaseCanvasFromData(const QByteArray& data, const QString& source
     const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
     const QSize size = CanvasSize(sourceSize, factors);
     CheckCanvasSize(source, sourceSize, size, mode, o);
+    // The canvas's memory is taken before the decode (waiting while other workers hold the
+    // allowance); the decode draws from it. Within a run's hold it stays taken until the
+    // image is encoded.
+    TDecodeHold hold;
+    if (!hold.Reserve(qint64(size.width()) * size.height() * 4, DecodeCancelRequested))
+        throw TImageDecodeError(source, CancelledImageReason());
     // Decoded straight at the canvas size: a large JPEG is never decoded whole just to be
     // shrunk for the preview or a size limit.
-    TBaseCanvas b = CanvasFromPicture(DecodeImage(data, source, size == sourceSize ? QSize() : size), size);
+    TBaseCanvas b =
+        CanvasFromPicture(DecodeImage(data, source, size == sourceSize ? QSize() : size), size, source);
     b.SourceSize = sourceSize;
     b.Factors = factors;
     return b;
@@ -167,7 +220,7 @@ TBaseCanvas MakeBaseCanvasFromFrame(QImage frame, const QString& source, int mod
     const TBaseFactors factors = BaseFactors(sourceSize, mode, o);
     const QSize size = CanvasSize(sourceSize, factors);
     CheckCanvasSize(source, sourceSize, size, mode, o);
-    TBaseCanvas b = CanvasFromPicture(std::move(frame), size);
+    TBaseCanvas b = CanvasFromPicture(std::move(frame), size, source);
     b.SourceSize = sourceSize;
     b.Factors = factors;
     return b;
@@ -180,6 +233,8 @@ TBaseCanvas MakeBaseCanvas(const QString& source, int mode, const TCanvasOptions
 TCanvasResult RenderCanvas(const QString& source, const TTemplateState& state, int mode,
                            const TCanvasOptions& o, TMarkRandom& rng, TPreviewCache* cache,
                            QThreadPool* pool) {
+    // The picture's memory stays taken while it is drawn on.
+    const TDecodeHold hold;
     TCanvasResult r;
     if (mode == ProcessDisplay && cache) {
         const TBaseCanvas& base = cache->Base(source, o);

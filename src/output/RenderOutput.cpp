@@ -3,17 +3,11 @@
 #include "output/Pipeline.h"
 #include "render/DrawSurface.h"
 #include "render/TextTokens.h"
+#include "support/DecodeBudget.h"
 #include "support/ImageDecode.h"
 #include "support/ImageFrames.h"
 
 namespace {
-
-// The canvases of all frames of one output together. The file is held in memory until it
-// is placed, and a TIFF page takes three bytes a pixel: this keeps it within what a later
-// run can read back.
-qint64 FramesPixelLimit() {
-    return 2 * DecodePixelBudget();
-}
 
 // Written in its own kind, an animation or a multi-page file keeps every frame.
 bool KeepsAllFrames(TFramesKind kind, int format) {
@@ -63,14 +57,20 @@ void RenderAllFrames(const QByteArray& data, const QString& source, const TRunPl
     // The text of the first frame's size and the photo's data, the same on every frame.
     const TTemplateState state = StateFor(plan, source, data, first);
     qint64 pixels = 0;
+    // The reader keeps the memory of its largest frame; what each frame's canvas takes
+    // besides is gone when the next frame comes, and serves that one.
+    TDecodeHold* hold = TDecodeHold::Current();
     while (!frames.AtEnd()) {
         TImageFrame frame = frames.Next();
+        const qint64 spent = hold ? hold->Spent() : 0;
         TBaseCanvas base = MakeBaseCanvasFromFrame(std::move(frame.Image), source, mode, plan.Options.Canvas);
         pixels += qint64(base.Canvas.width()) * base.Canvas.height();
         if (pixels > FramesPixelLimit()) FailTooManyPixels(source, frames.Count());
         Stamp(base, plan, state, mode, seed, pool);
         if (out.Size.isEmpty()) out.Size = base.Canvas.size();
         encoder.Add(base.Canvas, frame.DelayMs);
+        base = TBaseCanvas();
+        if (hold) hold->SpentBackTo(spent);
     }
     out.Bytes = encoder.Finish();
     out.Frames = frames.Count();
@@ -83,6 +83,9 @@ TEncodedImage RenderOutputImage(const QString& source, const TRunPlan& plan, std
     const TOutputOptions& o = plan.Options;
     const int mode = plan.Kind == TRunKind::Viewer ? ProcessViewer : ProcessOutput;
     TEncodedImage out;
+    // What the decode takes from the process's allowance stays taken until the image is
+    // encoded: the canvas lives on while it is drawn on and written.
+    const TDecodeHold hold;
     QByteArray data = ReadImageFileBytes(source, stamp);
     // Counted from the file's structure alone, so that a source written in another format,
     // which keeps only its first frame, is known to have had more.

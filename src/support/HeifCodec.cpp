@@ -185,7 +185,7 @@ THeadInfo HeifHead(const QByteArray& data) {
     return HeadOf(OpenMemory(data));
 }
 
-TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out) {
+TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out, const TReserveFn& reserve) {
     out = QImage();
     if (DecodeCancelRequested()) return TCodecStatus::Cancelled;
     const TPrimary p = OpenMemory(data);
@@ -200,6 +200,7 @@ TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out) {
     const bool alpha = heif_image_handle_has_alpha_channel(p.Handle.get()) != 0;
     const qint64 planeBytes = pixels * sample * 3 / 2 + (alpha ? pixels * sample : 0);
     if (4 * pixels + planeBytes > DecodeMemoryLimit(budget)) return TCodecStatus::TooMuchMemory;
+    if (reserve && !reserve(4 * pixels + planeBytes)) return TCodecStatus::Cancelled;
 
     const std::unique_ptr<heif_decoding_options, TOptionsFree> options(heif_decoding_options_alloc());
     options->convert_hdr_to_8bit = 1;

@@ -45,6 +45,11 @@ inline int JpegScanLimit(qint64 pixels) {
 // Whether the running thread's decode should stop (see TDecodeCancelScope).
 bool DecodeCancelRequested();
 
+// Asked by a decoder for the bytes of the picture it is about to allocate (and of what it
+// keeps besides), before it allocates them: the process's decode allowance (see
+// DecodeBudget.h). May wait; false when the decode is to stop instead (Cancelled).
+using TReserveFn = std::function<bool(qint64 bytes)>;
+
 // What the head of some data tells about the picture in it.
 struct THeadInfo {
     enum { Found, NeedMore, Bad } State = Bad;
@@ -70,7 +75,7 @@ THeadInfo JpegHeadAt(const TReadAt& read);
 // whose decoding would take more than DecodeMemoryLimit(budget) (a progressive JPEG keeps
 // all its coefficients until the last scan).
 TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out,
-                        int orientation = 1);
+                        int orientation = 1, const TReserveFn& reserve = {});
 
 // The facts of a PNG found by walking its chunks (no pixel is decoded).
 struct TPngInfo {
@@ -87,7 +92,16 @@ TPngInfo WalkPng(const QByteArray& data);
 // 16-bit samples scaled to 8 bits, with the colour space from iCCP, sRGB or gAMA/cHRM.
 // Never holds more than the 8-bit picture and a few rows (an interlaced one turned by
 // `orientation` is held twice for a moment: its rows come in seven passes).
-TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation = 1);
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation = 1,
+                       const TReserveFn& reserve = {});
+
+// The facts of a GIF found by walking its blocks (no pixel is decoded).
+struct TGifInfo {
+    QSize Screen;          // the logical screen every frame is shown on
+    int Frames = 0;        // whole frames
+    bool Complete = false; // every frame's data whole (the trailer itself may be missing)
+};
+TGifInfo WalkGif(const QByteArray& data);
 
 // Whether the data starts with the ISO base media `ftyp` box of a HEIF or AVIF picture
 // (brands heic, heix, mif1, msf1, avif, avis).
@@ -103,7 +117,7 @@ THeadInfo HeifHead(const QByteArray& data);
 // its turns, mirrors and crops applied, its ICC profile (or its colour description, where
 // Qt has a name for it) as colour space. The picture lives in the decoder's own buffer:
 // no copy is made. Refuses pictures of more than `budget` pixels without decoding them.
-TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out);
+TCodecStatus DecodeHeif(const QByteArray& data, qint64 budget, QImage& out, const TReserveFn& reserve = {});
 
 // The Exif item of the primary picture, as stored (its TIFF header may follow a prefix);
 // empty when there is none.

@@ -1,4 +1,5 @@
 #include "support/ImageDecode.h"
+#include "support/DecodeBudget.h"
 #include "support/ExifOrientation.h"
 #include "support/ImageCodecs.h"
 #include "support/ImageMetadata.h"
@@ -412,9 +413,12 @@ void CheckCancel(const QString& name) {
 
 // Exactly `to`, smoothly. Indexed and 1-bit pictures go to 32 bits first: Qt's scaling
 // would lose their colour table.
-QImage FitTo(QImage image, const QSize& to, const QString& name) {
+QImage FitTo(QImage image, const QSize& to, const QString& name, const TReserveFn& reserve) {
     if (!to.isValid() || to.isEmpty() || image.size() == to) return image;
     CheckCancel(name);
+    const bool wide = image.format() == QImage::Format_RGB32 || image.format() == QImage::Format_ARGB32 ||
+                      image.format() == QImage::Format_ARGB32_Premultiplied;
+    if (!reserve(Pixels(to) * 4 + (wide ? 0 : Pixels(image.size()) * 4))) Fail(name, CancelledImageReason());
     switch (image.format()) {
     case QImage::Format_RGB32:
     case QImage::Format_ARGB32:
@@ -460,13 +464,18 @@ bool BmpCutShort(const QByteArray& d) {
 // them short, and the format they will fill is checked against the memory of a decode.
 // A picture to be turned at its full size is held twice for a moment.
 QImage DecodeWithQt(const QByteArray& data, TKind kind, const QString& name, const QSize& declared,
-                    bool turnedWhole) {
+                    bool turnedWhole, const TReserveFn& reserve) {
     if (kind == TKind::Bmp && BmpCutShort(data)) Fail(name, DamagedImageReason());
+    // Qt shows a GIF cut inside a frame as a whole picture, the rest of it made up.
+    if (kind == TKind::Gif && !WalkGif(data).Complete) Fail(name, DamagedImageReason());
     TQtReader qt(data, kind);
     const int depth = std::max<int>(32, QImage::toPixelFormat(qt.Reader.imageFormat()).bitsPerPixel());
-    if (Pixels(declared) * depth / 8 * (turnedWhole ? 2 : 1) > DecodeMemoryLimit(kPixelBudget))
-        Fail(name, TooMuchMemoryReason(declared));
+    // A GIF is decoded onto its whole logical screen.
+    const QSize held = kind == TKind::Gif ? declared.expandedTo(WalkGif(data).Screen) : declared;
+    const qint64 bytes = Pixels(held) * depth / 8 * (turnedWhole ? 2 : 1);
+    if (bytes > DecodeMemoryLimit(kPixelBudget)) Fail(name, TooMuchMemoryReason(declared));
     CheckCancel(name);
+    if (!reserve(bytes)) Fail(name, CancelledImageReason());
     QImage image;
     if (!qt.Reader.read(&image) || image.isNull()) Fail(name, DamagedImageReason());
     CheckCancel(name);
@@ -563,29 +572,44 @@ QImage DecodeImage(const QByteArray& data, const QString& name, const QSize& sca
     const QSize want = scaledTo.isValid() && !scaledTo.isEmpty() ? scaledTo : QSize();
     // The wanted size as stored: JPEG shrinks before it turns.
     const QSize storedWant = want.isValid() ? UprightSize(want, o) : QSize();
+    // What the decoders hold comes from the process's allowance before they allocate it,
+    // and goes back when this returns (or, within a TDecodeHold, when that ends).
+    TDecodeTicket ticket;
+    const TReserveFn reserve = [&ticket](qint64 bytes) {
+        try {
+            std::optional<TDecodeTicket> t = TakeDecodeMemory(bytes, DecodeCancelRequested);
+            if (!t) return false;
+            ticket.Merge(std::move(*t));
+            return true;
+        } catch (...) { // nothing is thrown through the decoders
+            return false;
+        }
+    };
     QImage image;
     switch (head.Kind) {
     case TKind::Jpeg:
-        Check(DecodeJpeg(data, storedWant, kPixelBudget, image, o), name, head.Stored);
+        Check(DecodeJpeg(data, storedWant, kPixelBudget, image, o, reserve), name, head.Stored);
         break;
     case TKind::Png:
         // libpng would show a PNG cut short as far as it got in some cases; the walk is sure.
         if (!WalkPng(data).Complete) Fail(name, DamagedImageReason());
-        Check(DecodePng(data, kPixelBudget, image, o), name, head.Stored);
+        Check(DecodePng(data, kPixelBudget, image, o, reserve), name, head.Stored);
         break;
     case TKind::Heif:
-        Check(DecodeHeif(data, kPixelBudget, image), name, head.Stored); // turned by the decoder
+        Check(DecodeHeif(data, kPixelBudget, image, reserve), name, head.Stored); // turned by the decoder
         break;
     default:
-        image = DecodeWithQt(data, head.Kind, name, head.Stored, o != 1 && !want.isValid());
+        image = DecodeWithQt(data, head.Kind, name, head.Stored, o != 1 && !want.isValid(), reserve);
         if (o != 1) {
             // Shrunk first, so that only the small picture is turned.
-            image = OrientImage(FitTo(std::move(image), storedWant, name), o);
+            image = FitTo(std::move(image), storedWant, name, reserve);
+            if (storedWant.isValid() && !reserve(Pixels(storedWant) * 4)) Fail(name, CancelledImageReason());
+            image = OrientImage(std::move(image), o);
             if (image.isNull()) Fail(name, ErrnoReason(ENOMEM));
         }
         break;
     }
-    return FitTo(std::move(image), want, name);
+    return FitTo(std::move(image), want, name, reserve);
 }
 
 QImage DecodeImageFile(const QString& path, const QSize& scaledTo) {

@@ -1,4 +1,5 @@
 #include "support/ImageFrames.h"
+#include "support/ImageCodecs.h"
 #include <algorithm>
 
 namespace {
@@ -24,7 +25,74 @@ QSize GifScreen(const QByteArray& data) {
     return {u16(6), u16(8)};
 }
 
+qint64 Pixels(const QSize& s) {
+    return qint64(s.width()) * s.height();
+}
+
 } // namespace
+
+qint64 FramesPixelLimit() {
+    return 2 * DecodePixelBudget();
+}
+
+qint64 FramePixelCost(const QSize& frame) {
+    return std::max(Pixels(frame), kFramePixelFloor);
+}
+
+QString TooManyFramesReason(int frames, bool pages) {
+    const QString unit = pages ? QStringLiteral("页") : QStringLiteral("帧");
+    return QStringLiteral(
+               "共 %1 %2，帧数或各%2合计像素超过上限（合计不超过 %3 亿像素，每%2至少按 %4 万像素计）")
+        .arg(frames)
+        .arg(unit)
+        .arg(QString::number(double(FramesPixelLimit()) / 1e8, 'g', 4))
+        .arg(QString::number(double(kFramePixelFloor) / 1e4, 'g', 4));
+}
+
+TGifInfo WalkGif(const QByteArray& data) {
+    TGifInfo info;
+    const auto* d = reinterpret_cast<const uchar*>(data.constData());
+    const qsizetype n = data.size();
+    if (n < 13 || !(data.startsWith("GIF87a") || data.startsWith("GIF89a"))) return info;
+    info.Screen = QSize(d[6] | d[7] << 8, d[8] | d[9] << 8);
+    qsizetype pos = 13;
+    if (d[10] & 0x80) pos += 3 * (qsizetype(1) << ((d[10] & 7) + 1));
+    // Past a chain of sub-blocks and its terminator; -1 when the data ends first.
+    const auto skipSubBlocks = [&](qsizetype p) -> qsizetype {
+        while (p < n) {
+            const int length = d[p++];
+            if (length == 0) return p;
+            p += length;
+        }
+        return -1;
+    };
+    while (pos < n) {
+        switch (d[pos]) {
+        case 0x3B: // trailer
+            info.Complete = info.Frames > 0;
+            return info;
+        case 0x21: // extension: label, then sub-blocks
+            pos = pos + 2 <= n ? skipSubBlocks(pos + 2) : -1;
+            break;
+        case 0x2C: { // image descriptor, local colour table, LZW code size, sub-blocks
+            if (pos + 10 > n) return info;
+            const uchar flags = d[pos + 9];
+            pos += 10;
+            if (flags & 0x80) pos += 3 * (qsizetype(1) << ((flags & 7) + 1));
+            pos = pos + 1 <= n ? skipSubBlocks(pos + 1) : -1;
+            if (pos >= 0) ++info.Frames;
+            break;
+        }
+        default: // bytes after the last frame that are no block: the frames are whole
+            info.Complete = info.Frames > 0;
+            return info;
+        }
+        if (pos < 0) return info; // cut inside a block
+    }
+    // Whole blocks up to the end: many writers leave the trailer out.
+    info.Complete = info.Frames > 0;
+    return info;
+}
 
 TFramesKind FramesKindOf(const QByteArray& data) {
     if (data.startsWith("GIF87a") || data.startsWith("GIF89a")) return TFramesKind::Gif;
@@ -58,9 +126,21 @@ TImageFrameReader::TImageFrameReader(const QByteArray& data, const QString& name
     // Each page of a TIFF the right way up by its own Orientation tag, as the first page
     // is decoded everywhere else; GIF frames have none.
     FReader.setAutoTransform(FKind == TFramesKind::Tiff);
-    if (FKind == TFramesKind::Gif) FGifScreen = GifScreen(data);
+    if (FKind == TFramesKind::Gif) {
+        FGifScreen = GifScreen(data);
+        // Walked before Qt's reader sees it: a frame cut short is a damaged file (Qt would
+        // make up the rest), and a file of more frames than allowed is refused at once.
+        const TGifInfo gif = WalkGif(data);
+        if (!gif.Complete) throw TImageDecodeError(name, DamagedImageReason());
+        // (A screen beyond the budget on its own is for Next to report as such.)
+        if (Pixels(gif.Screen) <= DecodePixelBudget() &&
+            qint64(gif.Frames) * FramePixelCost(gif.Screen) > FramesPixelLimit())
+            throw TImageDecodeError(name, TooManyFramesReason(gif.Frames, false));
+    }
     // Counted first: Qt's TIFF reader, once asked for a size, counts one page only.
     FCount = std::max(1, FReader.imageCount());
+    if (qint64(FCount) * kFramePixelFloor > FramesPixelLimit())
+        throw TImageDecodeError(name, TooManyFramesReason(FCount, FKind == TFramesKind::Tiff));
     if (FKind == TFramesKind::Gif) FLoopCount = FReader.loopCount();
     FFirstSize = DeclaredSize();
 }
@@ -89,6 +169,17 @@ TImageFrame TImageFrameReader::Next() {
     if (!declared.isValid() || declared.isEmpty()) FailFrame(DamagedImageReason());
     if (qint64(declared.width()) * declared.height() > DecodePixelBudget())
         FailFrame(OversizedImageReason(declared));
+    FPixels += FramePixelCost(declared);
+    if (FPixels > FramesPixelLimit())
+        throw TImageDecodeError(FName, TooManyFramesReason(FCount, FKind == TFramesKind::Tiff));
+    // Qt's GIF reader keeps the screen so far beside the frame it hands out.
+    const qint64 need = Pixels(declared) * 4 * (FKind == TFramesKind::Gif ? 2 : 1);
+    if (need > FTaken) {
+        std::optional<TDecodeTicket> more = TakeDecodeMemory(need - FTaken, DecodeCancelRequested);
+        if (!more) throw TImageDecodeError(FName, CancelledImageReason());
+        FTicket.Merge(std::move(*more));
+        FTaken = need;
+    }
     TImageFrame frame;
     if (!FReader.read(&frame.Image) || frame.Image.isNull()) FailFrame(DamagedImageReason());
     // A frame larger than it declared would have slipped past the budget.

@@ -3,6 +3,7 @@
 // file's structure without decoding any, and read one at a time, so that whoever stamps
 // them holds one decoded frame at once. Every frame's declared size is checked against
 // the pixel budget before it is decoded. Safe to use from any thread (one reader each).
+#include "support/DecodeBudget.h"
 #include "support/ImageDecode.h"
 #include <QBuffer>
 #include <QByteArray>
@@ -19,6 +20,15 @@ TFramesKind FramesKindOf(const QByteArray& data);
 // the count cannot be told. Walks the file's structure only; no frame is decoded.
 int CountImageFrames(const QByteArray& data);
 
+// The pixels all frames of one file may have together. Each frame counts as at least
+// kFramePixelFloor, since a frame costs work of its own whatever its size: a file of a
+// hundred thousand tiny frames is refused at once rather than worked on for minutes.
+constexpr qint64 kFramePixelFloor = 256 * 256;
+qint64 FramesPixelLimit();
+qint64 FramePixelCost(const QSize& frame);
+// "共 N 帧（页），…超过上限": why a file with too many frames is refused.
+QString TooManyFramesReason(int frames, bool pages);
+
 struct TImageFrame {
     QImage Image;    // a TIFF page the right way up; a GIF frame comes composited onto
                      // the frames before it, at the full picture size
@@ -28,7 +38,9 @@ struct TImageFrame {
 // The frames of GIF or TIFF data in file order. The data is shared, not copied.
 class TImageFrameReader {
   public:
-    // Throws TImageDecodeError naming the file when the data is no GIF or TIFF.
+    // Throws TImageDecodeError naming the file when the data is no GIF or TIFF, a GIF's
+    // frame is cut short, or the frames are more than FramesPixelLimit() allows (told from
+    // the file's structure, before any frame is decoded).
     TImageFrameReader(const QByteArray& data, const QString& name);
     TImageFrameReader(const TImageFrameReader&) = delete;
     TImageFrameReader& operator=(const TImageFrameReader&) = delete;
@@ -43,7 +55,9 @@ class TImageFrameReader {
     int LoopCount() const { return FLoopCount; }
 
     // The next frame. Throws TImageDecodeError naming the file (and the frame) when it
-    // declares more than the pixel budget, cannot be decoded, or there is none left.
+    // declares more than the pixel budget, cannot be decoded, or there is none left. The
+    // memory of the largest frame so far is taken from the decode allowance (see
+    // DecodeBudget.h) and kept while the reader lives (within a TDecodeHold, while that does).
     TImageFrame Next();
 
   private:
@@ -60,4 +74,7 @@ class TImageFrameReader {
     QSize FFirstSize;
     QSize FGifScreen;
     int FNext = 0;
+    qint64 FPixels = 0; // FramePixelCost of the frames so far
+    TDecodeTicket FTicket;
+    qint64 FTaken = 0; // bytes taken for frames, in FTicket or in the thread's hold
 };

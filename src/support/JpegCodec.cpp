@@ -139,7 +139,7 @@ struct TJpegRun {
 constexpr int kStripRows = 64;
 
 TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint64 budget, int orientation,
-                 QImage& out) {
+                 QImage& out, const TReserveFn& reserve) {
     r.Info.err = jpeg_std_error(&r.Errors.Pub);
     r.Errors.Pub.error_exit = ErrorExit;
     r.Errors.Pub.emit_message = EmitMessage;
@@ -194,6 +194,8 @@ TCodecStatus Run(TJpegRun& r, const QByteArray& data, const QSize& atLeast, qint
         Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::TooMuchMemory);
     r.Info.mem->max_memory_to_use =
         long(std::min<qint64>(limit - outBytes, std::numeric_limits<long>::max()));
+    if (reserve && !reserve(outBytes + CoefficientBytes(r.Info)))
+        Stop(reinterpret_cast<j_common_ptr>(&r.Info), TCodecStatus::Cancelled);
 
     jpeg_start_decompress(&r.Info); // a progressive file is read whole here, scan by scan
     const QSize stored(int(r.Info.output_width), int(r.Info.output_height));
@@ -260,9 +262,9 @@ THeadInfo JpegHeadAt(const TReadAt& read) {
 }
 
 TCodecStatus DecodeJpeg(const QByteArray& data, const QSize& atLeast, qint64 budget, QImage& out,
-                        int orientation) {
+                        int orientation, const TReserveFn& reserve) {
     TJpegRun run;
-    const TCodecStatus status = Run(run, data, atLeast, budget, NormalOrientation(orientation), out);
+    const TCodecStatus status = Run(run, data, atLeast, budget, NormalOrientation(orientation), out, reserve);
     if (status == TCodecStatus::Ok && run.Icc) {
         const QColorSpace space = QColorSpace::fromIccProfile(
             QByteArray(reinterpret_cast<const char*>(run.Icc), int(run.IccLength)));

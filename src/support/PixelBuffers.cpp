@@ -1,4 +1,6 @@
 #include "support/PixelBuffers.h"
+#include "support/DecodeBudget.h"
+#include <algorithm>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -17,7 +19,8 @@ struct TSpares {
     std::mutex Mutex;
     std::vector<TBuffer> Free;
     qint64 FreeBytes = 0;
-    qint64 Limit = qint64(256) * 1024 * 1024;
+    // Spares are held beside what the decode allowance hands out: a small share of it.
+    qint64 Limit = std::min(qint64(256) << 20, ProcessDecodeBudget().Allowance() / 8);
 };
 
 // Never destroyed: images may still give their buffers back while the program ends.

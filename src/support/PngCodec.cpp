@@ -61,7 +61,7 @@ void OnError(png_structp png, png_const_charp) {
 }
 void OnWarning(png_structp, png_const_charp) {}
 
-TCodecStatus Run(TPngRun& r, qint64 budget, int orientation, QImage& out) {
+TCodecStatus Run(TPngRun& r, qint64 budget, int orientation, QImage& out, const TReserveFn& reserve) {
     r.Png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, OnError, OnWarning);
     if (!r.Png) return TCodecStatus::NoMemory;
     r.Info = png_create_info_struct(r.Png);
@@ -121,6 +121,10 @@ TCodecStatus Run(TPngRun& r, qint64 budget, int orientation, QImage& out) {
     if (png_get_rowbytes(r.Png, r.Info) != size_t(w) * pixelBytes) png_longjmp(r.Png, 1);
 
     const QSize stored{int(w), int(h)};
+    // An interlaced picture to be turned is held twice for a moment.
+    const qint64 pictureBytes = qint64(w) * h * qint64(pixelBytes);
+    if (reserve && !reserve(pictureBytes * (orientation != 1 && passes > 1 ? 2 : 1)))
+        Stop(r.Png, TCodecStatus::Cancelled);
     if (orientation == 1 || passes > 1) {
         // An interlaced picture comes in seven passes over the rows, each filling its own
         // pixels of every row it touches: it is turned once it is whole.
@@ -202,12 +206,13 @@ TPngInfo WalkPng(const QByteArray& data) {
     return info;
 }
 
-TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation) {
+TCodecStatus DecodePng(const QByteArray& data, qint64 budget, QImage& out, int orientation,
+                       const TReserveFn& reserve) {
     TPngRun run;
     run.Data = reinterpret_cast<const uchar*>(data.constData());
     run.Size = size_t(data.size());
     orientation = NormalOrientation(orientation);
-    const TCodecStatus status = Run(run, budget, orientation, out);
+    const TCodecStatus status = Run(run, budget, orientation, out, reserve);
     png_destroy_read_struct(&run.Png, run.Info ? &run.Info : nullptr, nullptr);
     if (status != TCodecStatus::Ok) return status;
     if (!run.Stored.isNull()) {
