@@ -9,6 +9,7 @@
 #include "store/DataMod.h"
 #include "store/TemplateFile.h"
 #include "support/AppPaths.h"
+#include "support/RunTempDir.h"
 #include "support/SaveFile.h"
 #include "support/WorkPools.h"
 #include <QCommandLineParser>
@@ -17,7 +18,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageWriter>
-#include <QTemporaryDir>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -145,14 +146,17 @@ int RunPreviewCommand(const QStringList& args, QTextStream& out, QTextStream& er
         return kFailed;
     }
     TTemplateState state;
-    QTemporaryDir pictures; // a template file's pictures, for as long as the drawing takes
+    TRunTempDir pictures; // a template file's pictures, for as long as the drawing takes
     if (parser.isSet(templateFileOption)) {
         TTemplateFile file;
         if (!ReadTemplateFile(parser.value(templateFileOption), file, message)) {
             err << message << '\n';
             return kUsage;
         }
-        if (!pictures.isValid() || !TemplateStateFromFile(file, pictures.path(), state, message)) {
+        const bool hasPictures = std::any_of(file.Pictures.begin(), file.Pictures.end(),
+                                             [](const TTemplatePicture& p) { return !p.FileName.isEmpty(); });
+        if ((hasPictures && !pictures.Make(message)) ||
+            !TemplateStateFromFile(file, pictures.Path(), state, message)) {
             err << QStringLiteral("无法准备模板文件的水印图片：%1").arg(message) << '\n';
             return kFailed;
         }

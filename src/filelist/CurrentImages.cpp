@@ -9,6 +9,9 @@ TCurrentImages ListCurrentImages(TImgFileList& list, const QSqlDatabase& db, con
     QString countErr;
     out.Count = list.GetFileCountFromDB(db, query.InclSubDir, countErr);
     out.Skipped = list.SkippedFolders();
+    // Links to folders are not entered: named with the folders passed over.
+    for (const QString& f : list.LinkedFolders())
+        if (!out.Skipped.contains(f)) out.Skipped << f;
     for (const QString& f : alsoSkipped)
         if (!out.Skipped.contains(f)) out.Skipped << f;
     return out;

@@ -10,7 +10,7 @@
 struct TCurrentImages {
     bool Listed = false; // false: the list could not be read whole (the reason is in err)
     int Count = -1;      // the images of the whole list; -1 when it could not be counted
-    QStringList Skipped; // folders passed over because they could not be read, each once
+    QStringList Skipped; // folders passed over (unreadable, or links to folders), each once
 };
 
 // Refills `list` (its exclusions and patterns as set) with the part of the stored list

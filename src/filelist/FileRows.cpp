@@ -234,9 +234,11 @@ bool ScanFolderToRows(const QSqlDatabase& db, const QString& folder, const QStri
             return err.isEmpty() ? TVisit::Go : TVisit::Fail;
         },
         err);
+    // Links to folders are not followed and are named as the unreadable folders are.
     if (skipped)
-        for (const QString& s : walker.Skipped())
-            if (!skipped->contains(s)) skipped->append(s);
+        for (const QStringList* names : {&walker.Skipped(), &walker.Links()})
+            for (const QString& s : *names)
+                if (!skipped->contains(s)) skipped->append(s);
     return batch.Finish(ok, err);
 }
 

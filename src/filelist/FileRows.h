@@ -24,8 +24,8 @@ qint32 AddFileRow(const QSqlDatabase& db, const QString& path, const QString& ba
 // sub-folders at every depth when `inclSubDir`, in the order a file manager shows the
 // names. Callers pass the folder without its trailing '/', an empty base folder and
 // depth 0: every file found then gets the chosen folder as its base. A sub-folder that
-// cannot be listed is passed over and appended to `skipped` when given; `lister` replaces
-// the disk's listing when given.
+// cannot be listed, and a link to a folder (never entered), is passed over and appended to
+// `skipped` when given; `lister` replaces the disk's listing when given.
 bool ScanFolderToRows(const QSqlDatabase& db, const QString& folder, const QString& basePath,
                       const QString& patterns, int depth, bool inclSubDir, QString& err,
                       QStringList* skipped = nullptr, const TFolderLister& lister = {});

@@ -14,6 +14,7 @@
 #include <numeric>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 QString JoinPath(const QString& folder, const QString& name) {
@@ -61,11 +62,16 @@ bool ListFolderOnDisk(const QString& folder, std::vector<TFolderEntry>& entries,
         TFolderEntry e;
         e.Name = QFile::decodeName(raw);
         e.BadName = QFile::encodeName(e.Name) != raw;
+        // The entry itself first, then where a link leads: a link to a folder is a folder to
+        // a file manager, but the walk must know it is a link. Neither call opens anything.
         struct stat st {};
-        // Links are followed, as a file manager shows them: a link to a folder is a folder.
-        if (::fstatat(::dirfd(dir.get()), d->d_name, &st, 0) == 0) {
+        if (::fstatat(::dirfd(dir.get()), d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+            e.IsLink = S_ISLNK(st.st_mode);
+            if (e.IsLink && ::fstatat(::dirfd(dir.get()), d->d_name, &st, 0) != 0) st.st_mode = 0; // broken
             e.IsDir = S_ISDIR(st.st_mode);
             e.IsFile = S_ISREG(st.st_mode);
+            e.IsSpecial =
+                S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode);
         }
         entries.push_back(std::move(e));
     }
@@ -177,8 +183,16 @@ TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int de
         }
         if (entry.IsDir) {
             if (!FInclSubDir || IsExcluded(full)) continue;
+            if (entry.IsLink) {
+                if (!FLinks.contains(full)) FLinks.append(full);
+                continue;
+            }
             const TVisit v = WalkOne(full, subBase, depth + 1, false, onFile, err);
             if (v != TVisit::Go) return v;
+            continue;
+        }
+        if (entry.IsSpecial) {
+            FNotFiles.append(full);
             continue;
         }
         if (!entry.IsFile) continue;
@@ -190,7 +204,7 @@ TVisit TFolderWalker::WalkOne(const QString& folder, const QString& base, int de
 
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
                 int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
-                QStringList* skipped, QStringList* badNames) {
+                TWalkMisses* misses) {
     const bool limited = !rules.CountOnly && !rules.All;
     bool ok = false;
     try {
@@ -210,13 +224,24 @@ bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TI
                 return limited && remaining <= 0 ? TVisit::Stop : TVisit::Go;
             },
             err);
-        if (skipped)
+        if (misses) {
+            const auto add = [](QStringList& to, const QString& name) {
+                if (!to.contains(name)) to.append(name);
+            };
+            const auto matches = [&](const QString& full) {
+                return matcher.Matches(full.mid(full.lastIndexOf(u'/') + 1));
+            };
             for (const QString& s : walker.Skipped())
-                if (!skipped->contains(s)) skipped->append(s);
-        if (badNames && !rules.CountOnly)
-            for (const QString& b : walker.BadNames())
-                if (matcher.Matches(b.mid(b.lastIndexOf(u'/') + 1)) && !badNames->contains(b))
-                    badNames->append(b);
+                add(misses->Skipped, s);
+            for (const QString& l : walker.Links())
+                add(misses->Links, l);
+            if (!rules.CountOnly) {
+                for (const QString& b : walker.BadNames())
+                    if (matches(b)) add(misses->BadNames, b);
+                for (const QString& f : walker.NotFiles())
+                    if (matches(f)) add(misses->NotFiles, f);
+            }
+        }
     } catch (const std::exception& e) {
         err = QString::fromLocal8Bit(e.what());
         return false;

@@ -24,6 +24,10 @@ struct TFolderEntry {
     QString Name;
     bool IsDir = false;  // a folder, or a link to one
     bool IsFile = false; // a plain file, or a link to one
+    bool IsLink = false; // the entry itself is a symbolic link (IsDir / IsFile say where it leads)
+    // A pipe, socket or device, or a link to one: never opened, as opening a pipe waits for
+    // a writer that may never come.
+    bool IsSpecial = false;
     // The name on disk is not valid UTF-8: Name shows it with replacement characters, and
     // nothing can be opened by that name. Such entries are reported, never passed over.
     bool BadName = false;
@@ -54,8 +58,8 @@ class TNameOrder {
     std::unique_ptr<QCollator> FCollator;
 };
 
-// Remembers the real folders a walk has entered, so that symbolic links leading back into
-// a walked folder (or twice to the same one) never send the walk round again.
+// Remembers the real folders a walk has entered, so that none is walked twice (a folder
+// mounted a second time below itself, a lister that hands out links as folders).
 class TFolderGuard {
   public:
     // True the first time the real folder behind `folder` is seen.
@@ -72,6 +76,10 @@ enum class TVisit { Go, Stop, Fail };
 // order, a sub-folder walked in place of its entry. The folder a walk starts from must be
 // listable; a sub-folder that cannot be listed (a disk's lost+found, one that went away
 // meanwhile) is passed over and remembered, so one such folder never costs the rest.
+// Links to folders below the starting folder are never entered, as the usual command-line
+// tools do: a link may lead anywhere, and an in-place run inside it would write and delete
+// outside the folder the user chose. They are remembered like the unreadable ones. The
+// starting folder itself is walked as given, link or not: the user named it.
 class TFolderWalker {
   public:
     // Receives the file's name, its full name and the base folder it belongs to.
@@ -89,9 +97,13 @@ class TFolderWalker {
     // The sub-folders passed over because they could not be listed (or their names are
     // not valid UTF-8), in the order met.
     const QStringList& Skipped() const { return FSkipped; }
+    // The links to folders met below the starting folder and not entered, in the order met.
+    const QStringList& Links() const { return FLinks; }
     // Files met whose names are not valid UTF-8 (shown with replacement characters); they
     // are not visited.
     const QStringList& BadNames() const { return FBadNames; }
+    // Pipes, sockets and devices (or links to them) met; they are not visited.
+    const QStringList& NotFiles() const { return FNotFiles; }
 
   private:
     TVisit WalkOne(const QString& folder, const QString& base, int depth, bool top, const TOnFile& onFile,
@@ -104,7 +116,9 @@ class TFolderWalker {
     TNameOrder FOrder;
     TFolderGuard FGuard;
     QStringList FSkipped;
+    QStringList FLinks;
     QStringList FBadNames;
+    QStringList FNotFiles;
 };
 
 // What a walk takes and how it counts.
@@ -117,11 +131,21 @@ struct TWalkRules {
     TFolderLister Lister; // empty: the disk
 };
 
+// What walks met but could not put in a list, each name once, in the order met.
+struct TWalkMisses {
+    QStringList Skipped;  // sub-folders that could not be listed
+    QStringList Links;    // links to folders, not entered
+    QStringList BadNames; // matching files whose names are not valid UTF-8
+    QStringList NotFiles; // matching names that are pipes, sockets or devices (or links to them)
+
+    void Clear() { *this = TWalkMisses(); }
+};
+
 // Walks `folder` with TFolderWalker. Each matching file is counted (CountOnly) or
 // appended to `target` with `baseFolder` as its base (the walked folder when `baseFolder`
 // is empty), spending one of `remaining` unless All. Stops with success when the budget is
-// spent. Sub-folders that could not be listed are appended to `skipped` when given, and
-// matching files whose names are not valid UTF-8 to `badNames`.
+// spent. What the walk passed over is added to `misses` when given: the folders even when
+// counting, the files only when gathering.
 bool WalkFolder(const QString& folder, const QString& baseFolder, std::vector<TImgFileInfo>& target,
                 int depth, QString& err, int& count, int& remaining, const TWalkRules& rules,
-                QStringList* skipped = nullptr, QStringList* badNames = nullptr);
+                TWalkMisses* misses = nullptr);

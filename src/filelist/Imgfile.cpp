@@ -101,13 +101,11 @@ bool TImgFileList::GetFileListFromDir(const QString& folder, bool inclSubDir, bo
                                       QString& err) {
     err.clear();
     Clear(false);
-    FSkippedFolders.clear();
-    FBadNames.clear();
+    FMisses.Clear();
     int count = 0;
     int remaining = dspNum;
     const TWalkRules rules{false, all, inclSubDir, FExtList, FExcludePathList, FLister};
-    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules, &FSkippedFolders,
-                      &FBadNames);
+    return WalkFolder(folder, QString(), FFileList, 0, err, count, remaining, rules, &FMisses);
 }
 
 namespace {
@@ -137,8 +135,7 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, const 
     const int dspNum = query.DspNum;
     err.clear();
     total = 0;
-    FSkippedFolders.clear();
-    FBadNames.clear();
+    FMisses.Clear();
     if (!countOnly) Clear(false);
     const QString head = countOnly ? QStringLiteral("计算当前选择的图片数量时失败，原因：")
                                    : QStringLiteral("加载图片列表时失败，原因：");
@@ -199,7 +196,7 @@ TImgFileList::TEnumResult TImgFileList::Enumerate(const QSqlDatabase& db, const 
         if (FExtList.isEmpty()) continue;
         const TWalkRules rules{countOnly, all, inclSubDir, FExtList, FExcludePathList, FLister};
         if (WalkFolder(FolderText(row.Path), FolderText(row.PPath), FFileList, 0, rowErr, total, remaining,
-                       rules, &FSkippedFolders, &FBadNames))
+                       rules, &FMisses))
             continue;
         // A count tells how many images remain: a folder that went away counts nothing,
         // the others still count. The first failure is the one reported.

@@ -94,10 +94,16 @@ class TImgFileList {
 
     // The sub-folders below a walked folder that the last enumeration or count passed over
     // because they could not be listed, each once, in the order met.
-    const QStringList& SkippedFolders() const { return FSkippedFolders; }
+    const QStringList& SkippedFolders() const { return FMisses.Skipped; }
+    // The links to folders below a walked folder that the last enumeration or count did not
+    // enter (a listed folder that is itself a link is walked), each once, in the order met.
+    const QStringList& LinkedFolders() const { return FMisses.Links; }
     // Image files the last enumeration met whose names are not valid UTF-8 (shown with
     // replacement characters): they cannot be opened and are not in the list.
-    const QStringList& BadNames() const { return FBadNames; }
+    const QStringList& BadNames() const { return FMisses.BadNames; }
+    // Names of images the last enumeration met that are pipes, sockets or devices (or links
+    // to them): never opened, and not in the list.
+    const QStringList& NotFiles() const { return FMisses.NotFiles; }
     // Replaces the disk's folder listing (empty: the disk again), for walks that must meet
     // folders that fail.
     void SetFolderLister(TFolderLister lister) { FLister = std::move(lister); }
@@ -111,7 +117,6 @@ class TImgFileList {
     QStringList FExcludePathList;
     QStringList FExtList;
     int FIndex = -1;
-    QStringList FSkippedFolders;
-    QStringList FBadNames;
+    TWalkMisses FMisses;
     TFolderLister FLister;
 };

@@ -19,7 +19,9 @@ QString BatchFailedText(const QString& reason);
 struct TBatchListing {
     std::vector<TImgFileInfo> Files;
     QStringList SkippedFolders;
+    QStringList LinkedFolders; // links to folders, not entered
     QStringList BadNames;
+    QStringList NotFiles; // pipes, sockets and devices named like images: never opened
 };
 // One listing step: fills `out`, never entering the folders of `excludes`. False with err.
 using TBatchLister = std::function<bool(const QStringList& excludes, TBatchListing& out, QString& err)>;
@@ -40,7 +42,12 @@ struct TBatchPlanStatus {
 };
 
 // Lists the batch's images (never in the folders of ListExclusions), checks the options with
-// an empty listing first (images, folders that could not be read and bad names all count
-// as something to do), then makes the backup folder when asked. Ready fills the plan's
-// Kind, Files, Unlisted, Options, WorkDir and ErrorListFile. Nothing is made unless Ready.
+// an empty listing first (images and everything passed over all count as something to do),
+// then makes the backup folder when asked. Ready fills the plan's Kind, Files, Unlisted
+// (what was passed over, each a failure of the run), Options, WorkDir and ErrorListFile.
+// Nothing is made unless Ready.
 TBatchPlanStatus MakeBatchPlan(const TBatchSetup& setup, const TBatchLister& lister, TRunPlan& plan);
+
+// The summary lines of what a run's listing passed over, one group per cause: a heading
+// "跳过了 N 个…：" and the names below it, one a line. Empty when nothing was passed over.
+QStringList UnlistedSummary(const std::vector<TUnlisted>& unlisted);

@@ -1,6 +1,7 @@
 // Walking one folder on disk: sub-folders, the display budget, exclusions, symbolic
 // links, folders that cannot be walked, and the order of the names.
 #include "filelist/FolderWalk.h"
+#include "PipeUnblocker.h"
 #include "TreeFixture.h"
 #include "filelist/Imgfile.h"
 
@@ -113,21 +114,61 @@ TEST_F(FolderWalkTest, ExclusionsIgnoreCaseAndNeverTheTopFolder) {
     EXPECT_EQ(NamesOf(FList), (QSet<QString>{keep, top}));
 }
 
-TEST_F(FolderWalkTest, SymbolicLinkLoopsAreWalkedOnce) {
-    const QString a = FTree.File("a/x.jpg");
-    const QString b = FTree.File("a/b/y.jpg");
+// A link may lead anywhere: out of the chosen folder, back into it, round in a loop. None
+// is entered, each is named; a link to a file is an image like any other, and a folder the
+// user listed is walked as given even when it is a link.
+TEST_F(FolderWalkTest, LinksToFoldersAreNamedNotEntered) {
+    const QString x = FTree.File("a/x.jpg");
+    const QString y = FTree.File("a/b/y.jpg");
     ASSERT_TRUE(FTree.Link(FTree.Root(), "a/b/up"));       // back to the top
     ASSERT_TRUE(FTree.Link(FTree.Path("a"), "a/b/again")); // back into a walked folder
-    ASSERT_TRUE(FTree.Link(FTree.Path("a/b/again"), "a/chain"));
-
-    TTree other; // a link out of the tree is an ordinary folder and is walked
-    const QString outside = other.File("o/z.png");
-    ASSERT_TRUE(FTree.Link(other.Path("o"), "a/out"));
+    TTree other;
+    other.File("o/z.png");
+    ASSERT_TRUE(FTree.Link(other.Path("o"), "a/out")); // out of the chosen folder
+    ASSERT_TRUE(FTree.Link(other.Path("o/z.png"), "a/file.jpg"));
 
     ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr)) << FErr.toStdString();
-    EXPECT_EQ(FList.GetFileCount(), 3);
-    EXPECT_EQ(NamesOf(FList), (QSet<QString>{a, b, FTree.Path("a/out/z.png")}));
-    Q_UNUSED(outside);
+    EXPECT_EQ(NamesOf(FList), (QSet<QString>{x, y, FTree.Path("a/file.jpg")}));
+    EXPECT_EQ(FList.LinkedFolders(),
+              (QStringList{FTree.Path("a/b/again"), FTree.Path("a/b/up"), FTree.Path("a/out")}));
+    EXPECT_TRUE(FList.SkippedFolders().isEmpty()) << "a link is no unreadable folder";
+
+    // Counting meets them too; without sub-folders no folder is entered, so none is named.
+    std::vector<TImgFileInfo> target;
+    int count = 0, remaining = 0;
+    TWalkRules rules;
+    rules.CountOnly = true;
+    rules.Patterns = FList.ExtList();
+    TWalkMisses misses;
+    ASSERT_TRUE(WalkFolder(FTree.Root(), QString(), target, 0, FErr, count, remaining, rules, &misses));
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(misses.Links.size(), 3);
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Path("a"), false, true, 0, FErr));
+    EXPECT_TRUE(FList.LinkedFolders().isEmpty());
+
+    // The listed folder itself is a link: used as given, its files under the link's name.
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Path("a/out"), true, true, 0, FErr)) << FErr.toStdString();
+    ASSERT_EQ(FList.GetFileCount(), 1);
+    EXPECT_EQ(FList.Files()[0], (TImgFileInfo{FTree.Path("a/out/z.png"), FTree.Path("a/out")}));
+}
+
+// Pipes, sockets and devices (and links to them) named like images are named, never opened:
+// opening a pipe for reading would wait for a writer for ever.
+TEST_F(FolderWalkTest, PipesAndDevicesNamedLikeImagesAreNamedNeverOpened) {
+    const QString a = FTree.File("a.jpg");
+    const QString pipe = FTree.Path("x.jpg");
+    ASSERT_TRUE(MakePipe(pipe));
+    ASSERT_TRUE(MakePipe(FTree.Folder("sub") + "/p.png"));
+    ASSERT_TRUE(MakePipe(FTree.Path("notes.txt"))); // matches no pattern: not named
+    ASSERT_TRUE(FTree.Link("/dev/null", "dev.jpg"));
+    ASSERT_TRUE(FTree.Link(pipe, "link.jpg"));
+    const TPipeUnblocker unblock(pipe);
+
+    ASSERT_TRUE(FList.GetFileListFromDir(FTree.Root(), true, true, 0, FErr)) << FErr.toStdString();
+    EXPECT_EQ(NamesOf(FList), QSet<QString>{a});
+    EXPECT_EQ(FList.NotFiles(),
+              (QStringList{FTree.Path("dev.jpg"), FTree.Path("link.jpg"), FTree.Path("sub/p.png"), pipe}));
+    EXPECT_FALSE(unblock.Rescued());
 }
 
 TEST_F(FolderWalkTest, CountingWalkCountsEveryDepthAndGathersNothing) {

@@ -2,6 +2,7 @@
 // query the options make, the order of the checks and what is made only once they pass.
 #include "output/BatchPlan.h"
 #include "filelist/FileRows.h"
+#include "filelist/PipeUnblocker.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
 #include "support/Error.h"
@@ -217,6 +218,55 @@ TEST_F(BatchPlanTest, ListingFailureCarriesTheHeadText) {
     EXPECT_EQ(status.Result, TBatchPlanStatus::Failed);
     EXPECT_EQ(status.Message, QStringLiteral("批量添加水印失败，原因: 数据库已锁定"));
     EXPECT_FALSE(QFileInfo::exists(FRoot + "bak"));
+}
+
+// A link to a folder inside a listed folder is not entered and a pipe named like an image is
+// never opened: both become failures of the run, named under their cause in the summary.
+// A listed folder that is itself a link is walked as given.
+TEST_F(BatchPlanTest, LinksAndPipesBecomeFailuresWithTheirCause) {
+    Touch("a.jpg");
+    Touch("sub/b.jpg");
+    QTemporaryDir other;
+    QDir().mkpath(other.path() + "/pics");
+    QFile c(other.path() + "/pics/c.jpg");
+    ASSERT_TRUE(c.open(QIODevice::WriteOnly));
+    c.close();
+    ASSERT_TRUE(QFile::link(other.path() + "/pics", FRoot + "linkdir"));
+    ASSERT_TRUE(MakePipe(FRoot + "x.jpg"));
+    const QString listedLink = other.path() + "/viaLink";
+    ASSERT_TRUE(QFile::link(other.path() + "/pics", listedLink));
+    ListFolder(FRoot);
+    ListFolder(listedLink);
+    const TPipeUnblocker unblock(FRoot + "x.jpg");
+
+    TBatchSetup setup;
+    setup.Options = Accepted();
+    setup.WorkDir = FHome.file("Images/");
+    const TBatchPlanStatus status = Plan(setup);
+    ASSERT_EQ(status.Result, TBatchPlanStatus::Ready) << status.Message.toStdString();
+    ASSERT_EQ(FPlan.Files.size(), 3u);
+    EXPECT_EQ(FPlan.Files[0].IFileName, FRoot + "a.jpg");
+    EXPECT_EQ(FPlan.Files[1].IFileName, FRoot + "sub/b.jpg");
+    EXPECT_EQ(FPlan.Files[2].IFileName, listedLink + "/c.jpg");
+    ASSERT_EQ(FPlan.Unlisted.size(), 2u);
+    EXPECT_EQ(FPlan.Unlisted[0].Name, FRoot + "linkdir");
+    EXPECT_TRUE(FPlan.Unlisted[0].Message.contains(QStringLiteral("链接")))
+        << FPlan.Unlisted[0].Message.toStdString();
+    EXPECT_EQ(FPlan.Unlisted[1].Name, FRoot + "x.jpg");
+    EXPECT_TRUE(FPlan.Unlisted[1].Message.contains(QStringLiteral("不是普通文件")));
+    EXPECT_EQ(
+        UnlistedSummary(FPlan.Unlisted),
+        (QStringList{QStringLiteral("跳过了 1 个指向文件夹的链接（链接不会进入，其中的图片没有处理）："),
+                     "  " + QDir::toNativeSeparators(FRoot + "linkdir"),
+                     QStringLiteral("跳过了 1 个不是普通文件的图片名（管道、套接字或设备）："),
+                     "  " + QDir::toNativeSeparators(FRoot + "x.jpg")}));
+    EXPECT_FALSE(unblock.Rescued());
+
+    // Causes of their own are grouped under their message, in the order first met.
+    const std::vector<TUnlisted> mixed{{"/p/a", "甲"}, {"/p/b", "乙"}, {"/p/c", "甲"}};
+    EXPECT_EQ(UnlistedSummary(mixed), (QStringList{QStringLiteral("跳过了 2 项（甲）："), "  /p/a", "  /p/c",
+                                                   QStringLiteral("跳过了 1 项（乙）："), "  /p/b"}));
+    EXPECT_TRUE(UnlistedSummary({}).isEmpty());
 }
 
 } // namespace
