@@ -7,9 +7,11 @@
 #include "support/SaveFile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 #include <cerrno>
+#include <sys/stat.h>
 
 const QStringList& ExtChangeItems() {
     static const QStringList items = {"*.TBI",  "*.ALI", "*.BMP", "*.JPG",  "*.JPEG", "*.JPE",
@@ -28,6 +30,30 @@ QString ExtOfText(const QString& text) {
     return AsciiLower(dot < 0 ? t : t.mid(dot));
 }
 
+bool IsBackupSubFolderAccepted(const QString& bakDir) {
+    const QString t = bakDir.trimmed();
+    if (t.isEmpty() || t.startsWith(u'/')) return false;
+    // Parts compared trimmed too: " .." would read as ".." to whoever looks at the box.
+    for (const QString& part : t.split(u'/', Qt::SkipEmptyParts))
+        if (part.trimmed() == u"..") return false;
+    // "." and "./." are the target folder itself: its backups would stand beside (and be
+    // taken for) the renamed files.
+    return QDir::cleanPath(t) != u".";
+}
+
+namespace {
+
+// Why the backup sub-folder is refused, or empty.
+QString BackupSubFolderRefusal(const QString& bakDir) {
+    if (bakDir.trimmed().isEmpty()) return QStringLiteral("请输入备份子文件夹！");
+    if (IsBackupSubFolderAccepted(bakDir)) return {};
+    return QStringLiteral("备份子文件夹“%1”不可用：它必须是“修改后文件目录”下的子文件夹，"
+                          "不能是“.”或“..”，不能以 / 开头，也不能含有“..”！")
+        .arg(bakDir);
+}
+
+} // namespace
+
 TExtChangeField CheckExtChangeOptions(const TExtChangeOptions& o, QString& text) {
     text.clear();
     if (o.OriginExt == o.ModifyExt) {
@@ -42,9 +68,9 @@ TExtChangeField CheckExtChangeOptions(const TExtChangeOptions& o, QString& text)
         text = QStringLiteral("请输入“修改后文件目录”！");
         return TExtChangeField::ModifyDir;
     }
-    if (o.BakSource && o.BakDir.isEmpty()) {
-        text = QStringLiteral("请输入备份子文件夹！");
-        return TExtChangeField::BakDir;
+    if (o.BakSource) {
+        text = BackupSubFolderRefusal(o.BakDir);
+        if (!text.isEmpty()) return TExtChangeField::BakDir;
     }
     // A relative target would send the files to wherever the program was started from.
     if (!o.ModifyDir.trimmed().startsWith(u'/')) {
@@ -95,8 +121,70 @@ QString FailureSummary(const TExtChangeResult& r) {
     if (r.BackupFailures > 0) parts << QStringLiteral("%1 个文件备份失败").arg(r.BackupFailures);
     if (!r.SkippedFolders.isEmpty())
         parts << QStringLiteral("%1 个子文件夹无法读取，其中的文件未处理").arg(r.SkippedFolders.size());
+    if (!r.LinkedFolders.isEmpty())
+        parts
+            << QStringLiteral("%1 个指向文件夹的链接没有进入，其中的文件未处理").arg(r.LinkedFolders.size());
     if (parts.isEmpty()) return {};
     return QStringLiteral(" 其中 ") + parts.join(QStringLiteral("，")) + QStringLiteral("。");
+}
+
+// Makes `folder` (below `root`, or `root` itself) one folder at a time, never through a
+// link: the target folder is taken as the user gave it, but a link further down could
+// send a backup anywhere. ELOOP when a link stands in the way.
+bool MakeFolderBelow(const QString& root, const QString& folder, int& code) {
+    code = 0;
+    if (!MakeFolderPath(root, code)) return false;
+    const QString below = Join(root, QString());
+    if (folder == root) return true;
+    if (!folder.startsWith(below)) {
+        code = EINVAL;
+        return false;
+    }
+    QString path = root;
+    for (const QString& part : folder.mid(below.size()).split(u'/', Qt::SkipEmptyParts)) {
+        path = Join(path, part);
+        const QByteArray name = QFile::encodeName(path);
+        if (::mkdir(name.constData(), 0777) == 0) continue;
+        if (errno != EEXIST) {
+            code = errno;
+            return false;
+        }
+        struct stat st;
+        if (::lstat(name.constData(), &st) != 0) {
+            code = errno;
+            return false;
+        }
+        if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+            code = S_ISLNK(st.st_mode) ? ELOOP : ENOTDIR;
+            return false;
+        }
+    }
+    return true;
+}
+
+// "x.tbi" with n gives "x(n).tbi"; a name without an extension gets the tag at its end.
+QString TaggedPath(const QString& path, int n) {
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const qsizetype dot = path.lastIndexOf(u'.');
+    const QString tag = QStringLiteral("(%1)").arg(n);
+    return dot <= slash + 1 ? path + tag : path.left(dot) + tag + path.mid(dot);
+}
+
+// Copies `source` to `target`, or to the first of "x(1).tbi", "x(2).tbi" ... that is free
+// when the name is taken: a backup never replaces a file, not an earlier backup, not the
+// user's own. `target` becomes the name used. The name is claimed by the writer's
+// no-replace commit, so a file that appears meanwhile is never replaced either.
+bool CopyToFreeName(const QString& source, QString& target, int& code) {
+    constexpr int kMaxTag = 100000; // past it, something keeps making names: give up
+    for (int n = 0; n <= kMaxTag; ++n) {
+        const QString candidate = n == 0 ? target : TaggedPath(target, n);
+        if (CopyFileNoReplace(source, candidate, code)) {
+            target = candidate;
+            return true;
+        }
+        if (code != EEXIST) return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -125,7 +213,14 @@ bool MakeExtChangePlan(const TExtChangeOptions& o, TExtChangePlan& plan, QString
     // below the source folder all agree on one spelling ("//", "/./", a trailing '/').
     plan.ScanFolder = QDir::cleanPath(source);
     plan.TargetRoot = QDir::cleanPath(target);
-    plan.BackupRoot = QDir::cleanPath(Join(plan.TargetRoot, o.BakDir));
+    if (IsBackupSubFolderAccepted(o.BakDir)) {
+        plan.BackupRoot = QDir::cleanPath(Join(plan.TargetRoot, o.BakDir));
+    } else if (o.BakSource) {
+        // Checked here too: whoever skips the checks must still not back up over the
+        // renamed files or outside the target folder.
+        err = BackupSubFolderRefusal(o.BakDir);
+        return false;
+    }
     return true;
 }
 
@@ -146,12 +241,14 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
     TImgFileList list;
     list.Clear(true);
     // The backup folder is skipped whether or not backups are on: it holds earlier copies.
-    list.AddExclude(plan.BackupRoot);
-    // The same folder reached through another spelling (a linked folder) is skipped too.
-    const QString realScan = QFileInfo(plan.ScanFolder).canonicalFilePath();
-    const QString realBackup = QFileInfo(plan.BackupRoot).canonicalFilePath();
-    if (!realScan.isEmpty() && !realBackup.isEmpty() && realBackup.startsWith(Join(realScan, QString())))
-        list.AddExclude(Join(plan.ScanFolder, realBackup.mid(Join(realScan, QString()).size())));
+    if (!plan.BackupRoot.isEmpty()) {
+        list.AddExclude(plan.BackupRoot);
+        // The same folder reached through another spelling (a linked folder) is skipped too.
+        const QString realScan = QFileInfo(plan.ScanFolder).canonicalFilePath();
+        const QString realBackup = QFileInfo(plan.BackupRoot).canonicalFilePath();
+        if (!realScan.isEmpty() && !realBackup.isEmpty() && realBackup.startsWith(Join(realScan, QString())))
+            list.AddExclude(Join(plan.ScanFolder, realBackup.mid(Join(realScan, QString()).size())));
+    }
     list.AddExt(plan.FromExt);
     if (!list.GetFileListFromDir(plan.ScanFolder, plan.InclSubDir, true, 0, err)) {
         result.ListError = ExtChangeListFailedHead() + err;
@@ -159,6 +256,7 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
     }
     result.Listed = true;
     result.SkippedFolders = list.SkippedFolders();
+    result.LinkedFolders = list.LinkedFolders();
     result.Total = list.GetFileCount();
     if (cb.Listed) cb.Listed(result.Total);
 
@@ -203,8 +301,9 @@ TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallba
         if (plan.BakSource) {
             item.Backup = Join(plan.BackupRoot, relative);
             int code = 0;
-            if (!readyFolder(FolderOf(item.Backup), code) ||
-                !CopyFileReplace(item.Source, item.Backup, code)) {
+            if (!MakeFolderBelow(plan.TargetRoot, FolderOf(item.Backup), code) ||
+                !readyFolder(FolderOf(item.Backup), code) ||
+                !CopyToFreeName(item.Source, item.Backup, code)) {
                 item.BackupCode = code;
                 ++result.BackupFailures;
                 status(ExtChangeBackupFailedText(code));

@@ -21,7 +21,8 @@ struct TExtChangeOptions {
     QString ModifyDir; // target folder
     bool InclSubDir = true;
     bool BakSource = true;
-    QString BakDir = QStringLiteral("bak"); // backup sub-folder of the target folder
+    // Backup sub-folder of the target folder: a relative path that stays below it.
+    QString BakDir = QStringLiteral("bak");
 };
 
 // The extension a typed text stands for: from its first '.' to the end, trimmed and
@@ -30,6 +31,10 @@ QString ExtOfText(const QString& text);
 
 // Which control a failed check points at.
 enum class TExtChangeField { None, ModifyExt, OrginDir, ModifyDir, BakDir };
+
+// True when `bakDir` names a folder strictly below the target folder: not empty, not
+// absolute, no ".." part, not the target folder itself ("." or "./.").
+bool IsBackupSubFolderAccepted(const QString& bakDir);
 
 // The checks before a run, in order. Returns the first failing one with its text in
 // `text`; TExtChangeField::None (text empty) when the run may start.
@@ -64,12 +69,16 @@ struct TExtChangeResult {
     bool Cancelled = false;
     // Sub-folders that could not be listed: their files were not looked at.
     QStringList SkippedFolders;
+    // Links to folders below the target folder, never entered: a rename there would reach
+    // outside the folder the user chose.
+    QStringList LinkedFolders;
     std::vector<TExtChangeItem> Items; // in list order
     QString LastStatus;
 
     // True when every file that was to move has moved and been backed up.
     bool Clean() const {
-        return Listed && BackupFailures == 0 && MoveFailures == 0 && SkippedFolders.isEmpty();
+        return Listed && BackupFailures == 0 && MoveFailures == 0 && SkippedFolders.isEmpty() &&
+               LinkedFolders.isEmpty();
     }
 };
 
@@ -87,15 +96,20 @@ struct TExtChangePlan {
     QString FromExt, ToExt;
     QString ScanFolder; // absolute, clean, no trailing '/' (except "/" itself)
     QString TargetRoot; // likewise
-    QString BackupRoot; // TargetRoot + '/' + the backup sub-folder, cleaned
+    // TargetRoot + '/' + the backup sub-folder, cleaned; empty when backups are off and
+    // the sub-folder is not one that could be accepted (then no folder is kept out of the walk).
+    QString BackupRoot;
     bool InclSubDir = true;
     bool BakSource = true;
 };
 
 // Works out the plan. Fails with the listing message when the source folder is not an
-// absolute path; the other checks are CheckExtChangeOptions's.
+// absolute path, and with CheckExtChangeOptions's text for a backup sub-folder it refuses
+// (backups on); the other checks are CheckExtChangeOptions's.
 bool MakeExtChangePlan(const TExtChangeOptions& o, TExtChangePlan& plan, QString& err);
 
 // The run itself: lists the files, then backs up and moves one after the other. The
-// options should have passed CheckExtChangeOptions.
+// options should have passed CheckExtChangeOptions. A backup never replaces a file: a name
+// already taken gives "a(1).TBI", "a(2).TBI" ...; the folders below the target folder that
+// it goes through are never links (a backup that would pass one fails with ELOOP).
 TExtChangeResult RunExtChange(const TExtChangeOptions& o, const TExtChangeCallbacks& cb = {});

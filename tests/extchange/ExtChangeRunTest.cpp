@@ -1,7 +1,9 @@
 #include "extchange/ExtChangeRun.h"
 #include "extchange/ExtTree.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -59,12 +61,20 @@ INSTANTIATE_TEST_SUITE_P(
     Trees, ExtChangeRunTest,
     ::testing::Values(
         // Sub-folders below the source folder reappear below the target and the backup
-        // folder; an older backup copy is replaced; other extensions stay.
+        // folder; an older backup copy is kept and the new one takes the next free name;
+        // other extensions stay.
         TRunCase{"SubFoldersWithBackup",
                  {"S/a.TBI", "S/x/a.TBI", "S/x/y/c.tbi", "S/x/b.png", "T/bak/x/a.TBI"},
                  {"T/a.jpg:S/a.TBI", "T/x/a.jpg:S/x/a.TBI", "T/x/y/c.jpg:S/x/y/c.tbi", "T/bak/a.TBI:S/a.TBI",
-                  "T/bak/x/a.TBI:S/x/a.TBI", "T/bak/x/y/c.tbi:S/x/y/c.tbi", "S/x/b.png"},
+                  "T/bak/x/a.TBI", "T/bak/x/a(1).TBI:S/x/a.TBI", "T/bak/x/y/c.tbi:S/x/y/c.tbi", "S/x/b.png"},
                  3},
+        // A backup never replaces a file: every taken name is passed over, and only the
+        // last extension gets the number.
+        TRunCase{"BackupTakesTheNextFreeName",
+                 {"S/a.TBI", "S/v.1.TBI", "T/bak/a.TBI", "T/bak/a(1).TBI", "T/bak/v.1.TBI"},
+                 {"T/a.jpg:S/a.TBI", "T/v.1.jpg:S/v.1.TBI", "T/bak/a.TBI", "T/bak/a(1).TBI",
+                  "T/bak/a(2).TBI:S/a.TBI", "T/bak/v.1.TBI", "T/bak/v.1(1).TBI:S/v.1.TBI"},
+                 2},
         TRunCase{"WithoutSubFolders",
                  {"S/a.tbi", "S/x/c.tbi"},
                  {"T/a.jpg:S/a.tbi", "S/x/c.tbi"},
@@ -336,6 +346,112 @@ INSTANTIATE_TEST_SUITE_P(Checks, ExtChangeCheckTest,
                                         {"*.TBI", "*.JPG", "/s", "out", true, false, ""},
                                         TExtChangeField::ModifyDir,
                                         "“修改后文件目录”必须是完整的路径（以 / 开头）！"}),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
+// The backup sub-folder as typed. An accepted one puts the backup below the target folder;
+// a refused one is caught by the checks, and a run that skips them still writes nothing
+// anywhere (the target "W/T" sits two deep, so "../../x" would land inside the tree).
+struct TBakDirCase {
+    const char* Name;
+    const char* BakDir;
+    const char* Backup; // where the backup lands below the tree; nullptr: refused
+};
+
+class ExtChangeBakDirTest : public ::testing::TestWithParam<TBakDirCase> {};
+
+TEST_P(ExtChangeBakDirTest, AcceptedBelowTheTargetOrRefused) {
+    const TBakDirCase& c = GetParam();
+    TExtTree tree;
+    tree.File("S/a.TBI");
+    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("W/T"), true, true, c.BakDir};
+    QString text;
+    const TExtChangeField field = CheckExtChangeOptions(o, text);
+    const TExtChangeResult r = RunExtChange(o);
+    if (!c.Backup) {
+        EXPECT_EQ(field, TExtChangeField::BakDir);
+        EXPECT_FALSE(text.isEmpty());
+        EXPECT_FALSE(r.Listed);
+        EXPECT_EQ(r.ListError, text);
+        EXPECT_EQ(tree.Snapshot(), tree.Expected({"S/a.TBI"}));
+        return;
+    }
+    EXPECT_EQ(field, TExtChangeField::None) << text.toStdString();
+    EXPECT_TRUE(r.Clean()) << r.LastStatus.toStdString();
+    EXPECT_EQ(tree.Snapshot(), tree.Expected({"W/T/a.jpg:S/a.TBI", QString(c.Backup) + ":S/a.TBI"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, ExtChangeBakDirTest,
+    ::testing::Values(
+        TBakDirCase{"Plain", "bak", "W/T/bak/a.TBI"}, TBakDirCase{"Nested", "a/b", "W/T/a/b/a.TBI"},
+        TBakDirCase{"DotInFrontAndSlashBehind", "./bak/", "W/T/bak/a.TBI"},
+        TBakDirCase{"DotInside", "bak/./x", "W/T/bak/x/a.TBI"},
+        TBakDirCase{"NameStartingWithDots", "..bak", "W/T/..bak/a.TBI"},
+        TBakDirCase{"ThreeDots", "...", "W/T/.../a.TBI"}, TBakDirCase{"Chinese", "备份", "W/T/备份/a.TBI"},
+        TBakDirCase{"Empty", "", nullptr}, TBakDirCase{"Blank", "  ", nullptr},
+        TBakDirCase{"Dot", ".", nullptr}, TBakDirCase{"DotSlash", "./", nullptr},
+        TBakDirCase{"DotDot", "..", nullptr}, TBakDirCase{"Up", "../x", nullptr},
+        TBakDirCase{"TwoUp", "../../x", nullptr}, TBakDirCase{"DownAndBack", "a/..", nullptr},
+        TBakDirCase{"DownAndOut", "a/../../x", nullptr}, TBakDirCase{"PaddedDotDot", "bak/ .. /x", nullptr},
+        TBakDirCase{"Absolute", "/tmp/x", nullptr}, TBakDirCase{"AbsoluteAfterBlanks", "  /tmp/x", nullptr}),
+    [](const auto& info) { return std::string(info.param.Name); });
+
+// With backups off the sub-folder text is not looked at: the field cannot even be edited.
+TEST(ExtChangeRun, RefusedBackupFolderDoesNotMatterWithoutBackups) {
+    TExtTree tree;
+    tree.File("S/a.TBI");
+    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("S"), true, false, "."};
+    QString text;
+    EXPECT_EQ(CheckExtChangeOptions(o, text), TExtChangeField::None);
+    const TExtChangeResult r = RunExtChange(o);
+    EXPECT_TRUE(r.Clean());
+    EXPECT_EQ(tree.Snapshot(), tree.Expected({"S/a.jpg:S/a.TBI"}));
+}
+
+// A link below the target folder never takes a backup out of it: a linked folder on the way
+// fails the backup (the file is renamed all the same), and a dangling link under the
+// backup's name keeps that name, the copy taking the next one.
+struct TLinkCase {
+    const char* Name;
+    const char* Link;   // made below the tree, pointing at Points
+    const char* Points; // relative to the tree
+    const char* Backup; // where the backup lands; nullptr when it fails
+};
+
+class ExtChangeLinkTest : public ::testing::TestWithParam<TLinkCase> {};
+
+TEST_P(ExtChangeLinkTest, BackupStaysInsideTheTarget) {
+    const TLinkCase& c = GetParam();
+    TExtTree tree;
+    tree.File("S/x/a.TBI");
+    tree.Folder("outside");
+    const QString link = tree.Path(c.Link);
+    QDir().mkpath(link.left(link.lastIndexOf(u'/')));
+    ASSERT_TRUE(QFile::link(tree.Path(c.Points), link));
+    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, true, "bak"};
+    const TExtChangeResult r = RunExtChange(o);
+    ASSERT_TRUE(r.Listed) << r.ListError.toStdString();
+    EXPECT_TRUE(QDir(tree.Path("outside"))
+                    .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System)
+                    .isEmpty());
+    EXPECT_EQ(r.Renamed, 1);
+    EXPECT_TRUE(QFile::exists(tree.Path("T/x/a.jpg")));
+    ASSERT_EQ(r.Items.size(), 1u);
+    if (c.Backup) {
+        EXPECT_EQ(r.BackupFailures, 0);
+        EXPECT_EQ(r.Items[0].Backup, tree.Path(c.Backup));
+        EXPECT_TRUE(QFileInfo(tree.Path(c.Backup)).isFile());
+    } else {
+        EXPECT_EQ(r.BackupFailures, 1);
+        EXPECT_EQ(r.Items[0].BackupCode, ELOOP);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, ExtChangeLinkTest,
+                         ::testing::Values(TLinkCase{"BackupFolderIsALink", "T/bak", "outside", nullptr},
+                                           TLinkCase{"SubFolderIsALink", "T/bak/x", "outside", nullptr},
+                                           TLinkCase{"DanglingLinkUnderTheName", "T/bak/x/a.TBI",
+                                                     "outside/a.TBI", "T/bak/x/a(1).TBI"}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(ExtChangeRun, ExtensionTexts) {

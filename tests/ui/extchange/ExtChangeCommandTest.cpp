@@ -17,14 +17,15 @@ class ExtChangeCommandTest : public ::testing::Test {
     QString Out, Err;
 
     // Saves the page's options as the window would when it closes.
-    void Save(int origin, int modify, const QString& source, const QString& target, bool bak = true) {
+    void Save(int origin, int modify, const QString& source, const QString& target, bool bak = true,
+              const QString& bakDir = QStringLiteral("bak")) {
         TOptions o = DefaultOptions();
         o.UDorigin = origin;
         o.UDmodifiy = modify;
         o.OrginDir = source;
         o.ModifyDir = target;
         o.BakSource_Ext = bak;
-        o.BakDir_Ext = QStringLiteral("bak");
+        o.BakDir_Ext = bakDir;
         QString err;
         ASSERT_TRUE(SaveOptionGroup(o, TOptionGroup::Main, err)) << err.toStdString();
     }
@@ -70,6 +71,7 @@ struct TRefusedCase {
     int Origin, Modify;
     const char* Source; // below the tree; "" for none
     const char* Text;   // the start of what goes to standard error
+    const char* BakDir = "bak";
 };
 
 class ExtChangeCommandRefusedTest : public ExtChangeCommandTest,
@@ -78,20 +80,26 @@ class ExtChangeCommandRefusedTest : public ExtChangeCommandTest,
 TEST_P(ExtChangeCommandRefusedTest, ExitsTwoAndTouchesNothing) {
     const TRefusedCase& c = GetParam();
     Tree.File("S/a.TBI");
-    Save(c.Origin, c.Modify, *c.Source ? Tree.Path(c.Source) : QString(" "), Tree.Path("T"));
+    Tree.File("S/a.jpg");
+    Tree.File("T/a.jpg", "unrelated");
+    Save(c.Origin, c.Modify, *c.Source ? Tree.Path(c.Source) : QString(" "), Tree.Path("T"), true, c.BakDir);
     EXPECT_EQ(Run(), 2);
     EXPECT_TRUE(Err.startsWith(QString::fromUtf8(c.Text))) << Err.toStdString();
     EXPECT_TRUE(Out.isEmpty());
-    EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"S/a.TBI"}));
+    EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"S/a.TBI", "S/a.jpg", "T/a.jpg:unrelated"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Options, ExtChangeCommandRefusedTest,
-                         ::testing::Values(TRefusedCase{"SameExtension", 3, 3, "S",
-                                                        "“原文件扩展”与“修改成扩展”相同，不用修改！\n"},
-                                           TRefusedCase{"NoSource", 0, 3, "", "请输入“源文件目录”！\n"},
-                                           TRefusedCase{"MissingSource", 0, 3, "gone",
-                                                        "获取源文件目录失败，原因："}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Options, ExtChangeCommandRefusedTest,
+    ::testing::Values(
+        TRefusedCase{"SameExtension", 3, 3, "S", "“原文件扩展”与“修改成扩展”相同，不用修改！\n"},
+        TRefusedCase{"NoSource", 0, 3, "", "请输入“源文件目录”！\n"},
+        TRefusedCase{"MissingSource", 0, 3, "gone", "获取源文件目录失败，原因："},
+        // The backup would have replaced the target's own
+        // a.jpg, or gone outside the target folder.
+        TRefusedCase{"BackupFolderDot", 3, 10, "S", "备份子文件夹“.”不可用", "."},
+        TRefusedCase{"BackupFolderOutside", 0, 3, "S", "备份子文件夹“../../x”不可用", "../../x"}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ExtChangeCommandTest, HelpAndUsage) {
     EXPECT_EQ(Run({"--help"}), 0);

@@ -90,16 +90,23 @@ TEST_P(ExtChangePageCheckTest, ShowsTextAndFocusesControl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Checks, ExtChangePageCheckTest,
-    ::testing::Values(TPageCheckCase{"SameExtension", "*.TBI", "*.TBI", "", "", true, "", "cbbmodifiy",
-                                     "“原文件扩展”与“修改成扩展”相同，不用修改！"},
-                      TPageCheckCase{"NoSource", "*.TBI", "*.JPG", " ", "/T", true, "bak", "btnOrginDir",
-                                     "请输入“源文件目录”！"},
-                      TPageCheckCase{"NoTarget", "*.TBI", "*.JPG", "/S", "", true, "bak", "btnmodifydir",
-                                     "请输入“修改后文件目录”！"},
-                      TPageCheckCase{"NoBackupFolder", "*.TBI", "*.JPG", "/S", "/T", true, "",
-                                     "edtBakDir_Ext", "请输入备份子文件夹！"},
-                      TPageCheckCase{"RelativeTarget", "*.TBI", "*.JPG", "/S", "T", false, "", "btnmodifydir",
-                                     "“修改后文件目录”必须是完整的路径（以 / 开头）！"}),
+    ::testing::Values(
+        TPageCheckCase{"SameExtension", "*.TBI", "*.TBI", "", "", true, "", "cbbmodifiy",
+                       "“原文件扩展”与“修改成扩展”相同，不用修改！"},
+        TPageCheckCase{"NoSource", "*.TBI", "*.JPG", " ", "/T", true, "bak", "btnOrginDir",
+                       "请输入“源文件目录”！"},
+        TPageCheckCase{"NoTarget", "*.TBI", "*.JPG", "/S", "", true, "bak", "btnmodifydir",
+                       "请输入“修改后文件目录”！"},
+        TPageCheckCase{"NoBackupFolder", "*.TBI", "*.JPG", "/S", "/T", true, "", "edtBakDir_Ext",
+                       "请输入备份子文件夹！"},
+        TPageCheckCase{"BackupFolderIsTheTarget", "*.TBI", "*.JPG", "/S", "/T", true, ".", "edtBakDir_Ext",
+                       "备份子文件夹“.”不可用：它必须是“修改后文件目录”下的子文件夹，不能是“.”或“..”，"
+                       "不能以 / 开头，也不能含有“..”！"},
+        TPageCheckCase{"BackupFolderOutside", "*.TBI", "*.JPG", "/S", "/T", true, "../../x", "edtBakDir_Ext",
+                       "备份子文件夹“../../x”不可用：它必须是“修改后文件目录”下的子文件夹，"
+                       "不能是“.”或“..”，不能以 / 开头，也不能含有“..”！"},
+        TPageCheckCase{"RelativeTarget", "*.TBI", "*.JPG", "/S", "T", false, "", "btnmodifydir",
+                       "“修改后文件目录”必须是完整的路径（以 / 开头）！"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(ExtChangePageTest, RunMovesFilesAndOffersTheTarget) {
@@ -134,8 +141,10 @@ TEST_F(ExtChangePageTest, RunMovesFilesAndOffersTheTarget) {
     ASSERT_TRUE(RunAndWait());
     EXPECT_EQ(Page->cxLabel33->text(),
               QStringLiteral("处理完毕，已经重命名 0 个文件！ 其中 1 个文件修改扩展名失败。"));
-    EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"T/a.jpg:S/a.TBI", "T/x/b.jpg:S/x/b.tbi", "T/bak/a.TBI:second",
-                                              "T/bak/x/b.tbi:S/x/b.tbi", "S/x/c.png", "S/a.TBI:second"}));
+    // The first backup stays; the second takes the next free name.
+    EXPECT_EQ(Tree.Snapshot(), Tree.Expected({"T/a.jpg:S/a.TBI", "T/x/b.jpg:S/x/b.tbi", "T/bak/a.TBI:S/a.TBI",
+                                              "T/bak/a(1).TBI:second", "T/bak/x/b.tbi:S/x/b.tbi", "S/x/c.png",
+                                              "S/a.TBI:second"}));
     EXPECT_EQ(Ui.OpenedUrls.size(), 1u);
 }
 
