@@ -4,12 +4,16 @@
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
 #include "output/BatchPlan.h"
+#include "output/OutputFolderLocks.h"
 #include "output/OutputFormat.h"
 #include "output/OutputNames.h"
 #include "output/OutputOptions.h"
 #include "output/OutputRun.h"
 #include "output/RunCheck.h"
 #include "output/RunSerial.h"
+#include "output/StampRecord.h"
+#include "output/TargetChoice.h"
+#include "output/TemplateDigest.h"
 #include "render/Fonts.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
@@ -17,6 +21,7 @@
 #include "support/AppPaths.h"
 #include "support/CancelSignals.h"
 #include "support/RunLock.h"
+#include "support/RunTempDir.h"
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -25,9 +30,9 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSet>
-#include <QTemporaryDir>
 #include <QThread>
 #include <QThreadPool>
+#include <algorithm>
 #include <climits>
 #include <optional>
 #include <random>
@@ -48,7 +53,10 @@ QString CommonUsageTail() {
         "  --dry-run             只列出每张图片将写成的文件（源 → 目标），不改动任何东西\n"
         "  --json                不显示进度条，每处理完一张图片在标准输出上打印一行 JSON，\n"
         "                        最后一行是汇总；标准错误上只有致命错误\n"
-        "  --no-wait             另一个任务正在使用程序文件夹时不等待，直接退出（退出码 2）\n"
+        "  --restamp             已带有此模板水印的图片（本程序以前的输出）也再添加一次；\n"
+        "                        不给时跳过它们\n"
+        "  --no-wait             另一个任务正在使用程序文件夹或要写入的文件夹时不等待，\n"
+        "                        直接退出（退出码 2）\n"
         "  -h, --help            显示本说明\n"
         "\n"
         "Ctrl+C 或 SIGTERM 在两张图片之间停止，已写入的图片完整保留。\n"
@@ -128,6 +136,7 @@ struct TCommandArgs {
     QString SettingsFile;
     int Jobs = 0;
     bool NoWait = false;
+    bool Restamp = false;
     bool DryRun = false;
     bool Json = false;
     int ShardIndex = 0;
@@ -162,10 +171,11 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
                                           QString(), QStringLiteral("DIR"));
     const QCommandLineOption helpOption(QStringList{QStringLiteral("h"), QStringLiteral("help")});
     const QCommandLineOption noWaitOption(QStringLiteral("no-wait"));
+    const QCommandLineOption restampOption(QStringLiteral("restamp"));
     const QCommandLineOption dryRunOption(QStringLiteral("dry-run"));
     const QCommandLineOption jsonOption(QStringLiteral("json"));
     parser.addOptions({templateOption, templateFileOption, settingsOption, jobsOption, seedOption,
-                       noWaitOption, dryRunOption, jsonOption, helpOption});
+                       noWaitOption, restampOption, dryRunOption, jsonOption, helpOption});
     if (stamp) parser.addOptions({outputOption, shardOption});
     const auto refuse = [&](const QString& message) {
         err << message << "\n\n" << usage;
@@ -189,6 +199,7 @@ int ParseArgs(const QStringList& args, bool stamp, TCommandArgs& a, QTextStream&
         if (a.SettingsFile.isEmpty()) return refuse(QStringLiteral("--settings 需要一个设置文件。"));
     }
     a.NoWait = parser.isSet(noWaitOption);
+    a.Restamp = parser.isSet(restampOption);
     a.DryRun = parser.isSet(dryRunOption);
     a.Json = parser.isSet(jsonOption);
     if (parser.isSet(jobsOption)) {
@@ -228,6 +239,9 @@ TBatchLister GivenPathsLister(const QStringList& paths, const TOptions& o) {
             const QFileInfo fi(p);
             if (fi.isFile()) {
                 out.Files.push_back({fi.absoluteFilePath(), fi.absolutePath() + u'/'});
+            } else if (fi.exists() && !fi.isDir()) {
+                // A pipe, socket or device given by name: a failure of the run, never opened.
+                out.NotFiles << fi.absoluteFilePath();
             } else if (fi.isDir()) {
                 TImgFileList walk;
                 walk.SetExcludes(excludes);
@@ -236,7 +250,9 @@ TBatchLister GivenPathsLister(const QStringList& paths, const TOptions& o) {
                 if (!walk.GetFileListFromDir(fi.absoluteFilePath(), o.InclSubDir, true, 0, err)) return false;
                 out.Files.insert(out.Files.end(), walk.Files().begin(), walk.Files().end());
                 out.SkippedFolders << walk.SkippedFolders();
+                out.LinkedFolders << walk.LinkedFolders();
                 out.BadNames << walk.BadNames();
+                out.NotFiles << walk.NotFiles();
             } else {
                 err = QStringLiteral("找不到文件或文件夹：%1").arg(p);
                 return false;
@@ -266,19 +282,26 @@ QStringList PlanTargets(const TRunPlan& plan) {
     };
     QStringList targets;
     int serial = o.RStart;
+    const QByteArray templateDigest = TemplateDigest(plan.State);
     for (const TImgFileInfo& item : plan.Files) {
         const QString& source = item.IFileName;
-        o.RStart = serial;
-        const QString name = BuildOutputName(source, ChooseOutputFormat(source, o), o, serial);
-        QString target = PlanTargetPath(source, item.IParentPath, name, o, exists);
-        const QString src = PathKey(source);
-        const bool isProtected = standIns.contains(PathKey(target)) ||
-                                 (photos.contains(PathKey(target)) && PathKey(target) != src);
-        if (o.OverrightExist && isProtected) {
-            TOutputOptions numbered = o;
-            numbered.OverrightExist = false;
-            target = PlanTargetPath(source, item.IParentPath, name, numbered, exists);
+        if (!o.Restamp) {
+            // An output of this template is passed over, as the run passes it over.
+            const std::optional<TStampRecord> r = ReadStampRecord(source);
+            if (r && r->TemplateDigest == templateDigest) {
+                targets << QString();
+                continue;
+            }
         }
+        o.RStart = serial;
+        const QString src = PathKey(source);
+        const TTargetChoice choice = ChooseOutputTarget(
+            item, ChooseOutputFormat(source, o), o, !plan.FixedSerials, exists, [&](const QString& target) {
+                const QString t = PathKey(target);
+                return standIns.contains(t) || (photos.contains(t) && t != src);
+            });
+        const QString& target = choice.Target;
+        serial = choice.Serial;
         const QString t = PathKey(target);
         const bool replacesSource = t == src;
         const bool inOwnFolder = o.UDExportDir && !replacesSource && !standIns.contains(src) &&
@@ -365,16 +388,29 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         setup.Options.ExportOtherDir = QFileInfo(a.OutputDir).absoluteFilePath();
         if (!setup.Options.ExportOtherDir.endsWith(u'/')) setup.Options.ExportOtherDir += u'/';
     }
+    if (a.Restamp) setup.Options.Restamp = true;
     setup.WorkDir = GetAppDir() + QStringLiteral("Images/");
     setup.MakeBackupFolder = !a.DryRun;
     TRunPlan plan;
     // The serial goes back into the program folder's settings only from a whole run on them.
     if (!shard && !ownSettings) plan.SaveSerial = SaveNextSerial;
+    // The output folders: the slices of one run share them, a whole run has them alone.
+    plan.FixedSerials = shard;
+    plan.SharedFolderLocks = shard;
+    plan.WaitForFolders = !a.NoWait;
+    plan.FolderWait = [&](const QString& folder) {
+        if (a.Json) return;
+        err << QStringLiteral("另一个任务正在向文件夹“%1”写入，等待它结束……")
+                   .arg(QDir::toNativeSeparators(folder))
+            << '\n';
+        err.flush();
+    };
 
-    // A template file's pictures live here for the run's length.
-    QTemporaryDir pictures;
+    // A template file's pictures live here for the run's length; made only when it has some.
+    TRunTempDir pictures;
     const bool needStore = !stamp || a.TemplateFile.isEmpty();
     TCommandStore store;
+    TOutputFolderLocks folderLocks; // held from the listing to the run's end
     try {
         if (needStore) {
             if (a.DryRun && !QFileInfo(ProgramStorePath()).isFile()) {
@@ -398,7 +434,11 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                 err << message << '\n';
                 return kRefused;
             }
-            if (!pictures.isValid() || !TemplateStateFromFile(file, pictures.path(), plan.State, message)) {
+            const bool hasPictures =
+                std::any_of(file.Pictures.begin(), file.Pictures.end(),
+                            [](const TTemplatePicture& p) { return !p.FileName.isEmpty(); });
+            if ((hasPictures && !pictures.Make(message)) ||
+                !TemplateStateFromFile(file, pictures.Path(), plan.State, message)) {
                 err << QStringLiteral("无法准备模板文件的水印图片：%1").arg(message) << '\n';
                 return kFailed;
             }
@@ -412,14 +452,35 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                 return kFailed;
             }
         }
-        const TBatchPlanStatus status =
-            MakeBatchPlan(setup,
-                          stamp ? GivenPathsLister(a.Paths, options)
-                                : StoredListLister(store.dm.Connection(), BatchListQuery(options)),
-                          plan);
-        if (status.Result != TBatchPlanStatus::Ready) {
-            err << status.Message << '\n';
-            return status.Result == TBatchPlanStatus::Refused ? kRefused : kFailed;
+        const TBatchLister lister = stamp ? GivenPathsLister(a.Paths, options)
+                                          : StoredListLister(store.dm.Connection(), BatchListQuery(options));
+        for (;;) {
+            const TBatchPlanStatus status = MakeBatchPlan(setup, lister, plan);
+            if (status.Result != TBatchPlanStatus::Ready) {
+                err << status.Message << '\n';
+                return status.Result == TBatchPlanStatus::Refused ? kRefused : kFailed;
+            }
+            if (a.DryRun) break;
+            // The folders the run writes into are its own before its listing is trusted: a
+            // run that had to wait for another lists again, as that one may have renamed or
+            // removed what this one found.
+            bool waited = false;
+            QString busy;
+            if (!folderLocks.Take(
+                    OutputFolders(plan), shard, !a.NoWait, gCancel.Flag(),
+                    [&](const QString& folder) {
+                        waited = true;
+                        plan.FolderWait(folder);
+                    },
+                    busy, message)) {
+                if (!busy.isEmpty()) {
+                    err << TOutputFolderLocks::BusyMessage(busy) << '\n';
+                    return kRefused;
+                }
+                err << (message.isEmpty() ? QStringLiteral("已停止。") : message) << '\n';
+                return kFailed;
+            }
+            if (!waited) break;
         }
     } catch (const TStoreError& e) {
         err << BatchFailedText(e.Message()) << '\n';
@@ -450,10 +511,14 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         const QStringList targets = PlanTargets(plan);
         for (std::size_t i = 0; i < plan.Files.size(); ++i) {
             const QString& source = plan.Files[i].IFileName;
+            const bool skipped = targets[int(i)].isEmpty();
             if (a.Json)
                 PrintJson(out, {{QStringLiteral("source"), source},
                                 {QStringLiteral("target"), targets[int(i)]},
-                                {QStringLiteral("status"), QStringLiteral("planned")}});
+                                {QStringLiteral("status"),
+                                 skipped ? QStringLiteral("skipped") : QStringLiteral("planned")}});
+            else if (skipped)
+                out << QDir::toNativeSeparators(source) << QStringLiteral("（跳过：已加过此水印）") << '\n';
             else
                 out << QDir::toNativeSeparators(source) << QStringLiteral(" → ")
                     << QDir::toNativeSeparators(targets[int(i)]) << '\n';
@@ -485,6 +550,13 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                           {QStringLiteral("message"), error}};
             PrintJson(out, o);
         };
+    if (a.Json)
+        plan.Skipped = [&out](const QString& source, const QString& why) {
+            PrintJson(out, {{QStringLiteral("source"), source},
+                            {QStringLiteral("target"), QString()},
+                            {QStringLiteral("status"), QStringLiteral("skipped")},
+                            {QStringLiteral("message"), why}});
+        };
 
     RegisterFontSubstitutes();
     QThreadPool pool;
@@ -494,6 +566,17 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         if (!a.Json) printer.Show(p);
     });
     if (!a.Json) printer.End();
+    if (r.Refused) {
+        // Another run writes into one of the folders: nothing was done.
+        if (a.Json)
+            PrintJson(out, {{QStringLiteral("summary"), true},
+                            {QStringLiteral("refused"), true},
+                            {QStringLiteral("folder"), r.RefusedFolder},
+                            {QStringLiteral("stopMessage"), r.StopMessage}});
+        else
+            err << r.StopMessage << '\n';
+        return r.RefusedFolder.isEmpty() ? kFailed : kRefused;
+    }
 
     // The serial number goes on from here next time, as after a run in the window (the
     // run kept it on disk as it went; this writes the final value).
@@ -518,10 +601,12 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         QJsonObject summary{{QStringLiteral("summary"), true},
                             {QStringLiteral("written"), r.Written},
                             {QStringLiteral("failed"), r.Failed},
+                            {QStringLiteral("skipped"), r.Skipped},
                             {QStringLiteral("completed"), r.Completed},
                             {QStringLiteral("cancelled"), r.Cancelled},
                             {QStringLiteral("nextSerial"), r.NextSerial},
                             {QStringLiteral("errorList"), r.ErrorListFile},
+                            {QStringLiteral("errorListError"), r.ErrorListError},
                             {QStringLiteral("stopMessage"), r.StopMessage},
                             {QStringLiteral("notes"), QJsonArray::fromStringList(r.Notes)}};
         if (!rowsMessage.isEmpty()) summary.insert(QStringLiteral("listMessage"), rowsMessage);
@@ -529,12 +614,20 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
     } else {
         for (const QString& note : r.Notes)
             err << note << '\n';
+        for (const QString& line : UnlistedSummary(plan.Unlisted))
+            out << line << '\n';
         if (!r.StopMessage.isEmpty()) err << r.StopMessage << '\n';
         if (r.Cancelled) err << QStringLiteral("已停止。") << '\n';
         if (!rowsMessage.isEmpty()) err << rowsMessage << '\n';
         out << QStringLiteral("已写入 %1 张图片，失败 %2 张。").arg(r.Written).arg(r.Failed) << '\n';
+        if (const QString skipped = SkippedSummary(r); !skipped.isEmpty()) out << skipped << '\n';
         if (!r.ErrorListFile.isEmpty())
             out << QStringLiteral("失败的图片列在：%1").arg(QDir::toNativeSeparators(r.ErrorListFile))
+                << '\n';
+        // Never point at a list that does not hold the failures.
+        if (!r.ErrorListError.isEmpty())
+            out << QStringLiteral("错误列表“%1”无法写入：%2")
+                       .arg(QDir::toNativeSeparators(plan.ErrorListFile), r.ErrorListError)
                 << '\n';
     }
     return (r.Failed == 0 && r.StopMessage.isEmpty() && !r.Cancelled) ? 0 : kFailed;

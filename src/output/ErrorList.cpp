@@ -72,18 +72,29 @@ QString TErrorList::Line(const QString& fullName, const QString& message) {
     return name + u'|' + m;
 }
 
+bool TErrorList::ClearOld(QString& err) {
+    err.clear();
+    const QFileInfo info(FFileName);
+    if (!info.exists() || (info.isFile() && info.size() <= 2)) return true;
+    return WriteFileAtomic(FFileName, Encode({}), err);
+}
+
 bool TErrorList::Add(const QString& fullName, const QString& message, QString& err) {
     err.clear();
     FLines << Line(fullName, message);
+    const auto failed = [&] {
+        if (FWriteError.isEmpty()) FWriteError = err;
+        return false;
+    };
     // The first failure starts the file anew; later ones append what is not out yet, so a
     // batch where every image fails does not rewrite the whole list each time.
     if (FWritten == 0) {
         QDir().mkpath(QFileInfo(FFileName).absolutePath());
         RemoveStaleTempFilesOnce(QFileInfo(FFileName).absolutePath());
-        if (!WriteFileAtomic(FFileName, Encode(FLines), err)) return false;
+        if (!WriteFileAtomic(FFileName, Encode(FLines), err)) return failed();
     } else {
         const QByteArray more = Encode(FLines.mid(FWritten)).mid(2); // no second byte-order mark
-        if (!AppendWhole(FFileName, more, err)) return false;
+        if (!AppendWhole(FFileName, more, err)) return failed();
     }
     FWritten = int(FLines.size());
     return true;

@@ -16,7 +16,13 @@ class TErrorList {
     // Records one failed image. False (with err) when the file could not be written; the
     // entry is kept and goes out with the next write.
     bool Add(const QString& fullName, const QString& message, QString& err);
+    // A run that had no failure leaves no list of an earlier run behind: an existing
+    // list is emptied (its byte-order mark stays). False (with err) when it could not be.
+    bool ClearOld(QString& err);
     const QString& FileName() const { return FFileName; }
+    // Whether every entry so far is in the file, and the first reason one was not.
+    bool AllWritten() const { return FWritten == int(FLines.size()); }
+    const QString& WriteError() const { return FWriteError; }
     int Count() const { return int(FLines.size()); }
     // The line of one failed image.
     static QString Line(const QString& fullName, const QString& message);
@@ -27,4 +33,5 @@ class TErrorList {
     QString FFileName;
     QStringList FLines;
     int FWritten = 0; // lines already in the file
+    QString FWriteError;
 };

@@ -34,6 +34,8 @@ struct TOutputOptions {
     bool BakSource;         // chkBakSource
     QString BakDir;         // edtBakDir as typed
     bool OverrightExist;
+    // chkRestamp: files that carry this template's stamp are stamped again, not passed over.
+    bool Restamp;
 
     // Size constraint and watermark sizing
     TCanvasOptions Canvas;

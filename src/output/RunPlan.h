@@ -37,4 +37,18 @@ struct TRunPlan {
     // Photos of a wider run that this one is a slice of: never written over, as if they
     // were in this run's own list.
     QStringList OtherPhotos;
+    // A slice of a wider run: each image's serial is fixed by its place in the whole run,
+    // so a numbered name that is taken gets "(n)" rather than moving the serial on.
+    bool FixedSerials = false;
+
+    // Each output carries a record of its source and template. A listed file that is
+    // already an output of this template is passed over (unless Options.Restamp), and
+    // told here, in list order, with the reason.
+    std::function<void(const QString& source, const QString& why)> Skipped;
+
+    // The folders the run writes into are locked for its length (shared by the slices of
+    // one run). Another run writing there: wait (told once which folder), or refuse.
+    bool SharedFolderLocks = false;
+    bool WaitForFolders = true;
+    std::function<void(const QString& folder)> FolderWait;
 };

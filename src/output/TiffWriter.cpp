@@ -5,6 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <tiffio.h>
 #include <vector>
@@ -184,4 +185,9 @@ QByteArray TTiffPages::Finish() {
     TIFFClose(F->Tiff.release());
     if (F->File.OutOfMemory || !F->File.Error.isEmpty()) F->Failed();
     return std::move(F->File.Data);
+}
+
+void QuietTiffWarnings() {
+    static std::once_flag once;
+    std::call_once(once, [] { TIFFSetWarningHandler(nullptr); });
 }

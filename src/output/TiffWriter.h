@@ -7,6 +7,10 @@
 #include <QImage>
 #include <memory>
 
+// libtiff writes its warnings to standard error (an unknown tag: our own stamp record),
+// where a headless run keeps its own messages only. Errors still come through the readers.
+void QuietTiffWarnings();
+
 class TTiffPages {
   public:
     // Throws TRenderError when the file cannot be started.

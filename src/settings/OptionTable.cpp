@@ -98,6 +98,7 @@ std::vector<TOptionDef> MakeTable() {
         B(kMain, "OverrightExist", &O::OverrightExist, {"chkOverrightExist"}),
         B(kMain, "RemoveList", &O::RemoveList, {"chkRemoveList"}),
         B(kMain, "SaveExif", &O::SaveExif, {"chkSaveExif"}),
+        B(kMain, "Restamp", &O::Restamp, {"chkRestamp"}),
 
         T(kImport, "PathRec", &O::PathRec),
         T(kImport, "AddfileRec_Ext", &O::AddfileRec_Ext),

@@ -46,6 +46,7 @@ struct TOptions {
     bool OverrightExist = true;
     bool RemoveList = false;
     bool SaveExif = true;
+    bool Restamp = false; // stamp files that already carry this template's stamp
 
     // [IMPORTPATH]
     QString PathRec;

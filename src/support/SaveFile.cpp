@@ -314,12 +314,13 @@ QString WriteOutcomeText(const TWriteOutcome& outcome) {
     return reason;
 }
 
-bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err) {
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err, bool* placed) {
     err.clear();
     const TWriteOutcome out = WriteFileWhole(
         QFile::encodeName(ResolvedTarget(fileName)), TCommit::Replace, TFileMode::Writer,
         [&bytes](int fd) { return WriteAll(fd, bytes.constData(), static_cast<size_t>(bytes.size())); });
     err = WriteOutcomeText(out);
+    if (placed) *placed = out.Placed;
     return out.Code == 0;
 }
 
@@ -343,7 +344,8 @@ bool WriteFileAtomic(const QString& fileName, const TWriteContent& write, QStrin
     return out.Code == 0;
 }
 
-bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& taken, QString& err) {
+bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& taken, QString& err,
+                        bool* placed) {
     err.clear();
     const TWriteOutcome out =
         WriteFileWhole(QFile::encodeName(fileName), TCommit::NoReplace, TFileMode::Writer, [&bytes](int fd) {
@@ -351,6 +353,7 @@ bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& 
         });
     taken = out.Code == EEXIST && !out.Placed;
     err = WriteOutcomeText(out);
+    if (placed) *placed = out.Placed;
     return out.Code == 0;
 }
 

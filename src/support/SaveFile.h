@@ -14,7 +14,9 @@ class QIODevice;
 // name stays, the file it points to is replaced). The folder must exist. False with the
 // reason in err (SysErrorText); an old file of that name is then untouched. A new file gets
 // mode 0644 less the umask, a replaced file keeps its mode.
-bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err);
+// `placed`, when given, tells whether the file stands under its name even though the call
+// failed (only the folder's sync did: it may not survive a power cut).
+bool WriteFileAtomic(const QString& fileName, const QByteArray& bytes, QString& err, bool* placed = nullptr);
 
 // Fills the temporary file through `write`, for content made piece by piece (an encoder,
 // a copy in chunks). The device writes straight to the file: a failed write (a full disk)
@@ -26,7 +28,8 @@ bool WriteFileAtomic(const QString& fileName, const TWriteContent& write, QStrin
 // The same, but an existing file of that name is never replaced, not even one another
 // program creates at the last moment. False with `taken` set when the name is in use
 // (nothing written); false with err on any other failure.
-bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& taken, QString& err);
+bool WriteFileNoReplace(const QString& fileName, const QByteArray& bytes, bool& taken, QString& err,
+                        bool* placed = nullptr);
 
 // ---- The writer on the system level, for the copies and moves in FileOps ----
 

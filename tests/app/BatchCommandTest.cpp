@@ -5,13 +5,17 @@
 #include "TestPhotos.h"
 #include "TestStore.h"
 #include "filelist/FileRows.h"
+#include "filelist/PipeUnblocker.h"
 #include "settings/OptionsFile.h"
 #include "store/DataMod.h"
+#include "support/RunTempDir.h"
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,4 +201,97 @@ TEST_F(BatchCommandTest, UsageErrors) {
     EXPECT_EQ(Run(true, {photos + "missing.jpg"}), 1);
     EXPECT_EQ(Run(false, {"--help"}), 0);
     EXPECT_TRUE(FOut.contains("quillmark batch"));
+}
+
+// Pipes named like images, in a walked folder or given by name, are failures of the run with
+// a plain reason, in the summary and the error list; nothing ever waits on them.
+TEST_F(BatchCommandTest, PipesNamedLikeImagesAreFailedImagesNeverOpened) {
+    Photo("x/a.jpg", 1);
+    ASSERT_TRUE(MakePipe(photos + "x/p.jpg"));
+    ASSERT_TRUE(MakePipe(photos + "given.jpg"));
+    const TPipeUnblocker walked(photos + "x/p.jpg"), given(photos + "given.jpg");
+    SaveOptions();
+    EXPECT_EQ(Run(true, {"-o", FData.path() + "/o4", photos + "x", photos + "given.jpg"}), 1);
+    EXPECT_EQ(FilesUnder(FData.path() + "/o4"), QStringList{"a.jpg"});
+    EXPECT_TRUE(FOut.contains(QStringLiteral("已写入 1 张图片，失败 2 张"))) << FOut.toStdString();
+    EXPECT_TRUE(FOut.contains(QStringLiteral("跳过了 2 个不是普通文件的图片名"))) << FOut.toStdString();
+    QFile list(FHome.file("error/errorimg.txt"));
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QByteArray bytes = list.readAll();
+    const QString text =
+        QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+    EXPECT_TRUE(text.contains(photos + "x/p.jpg|")) << text.toStdString();
+    EXPECT_TRUE(text.contains(photos + "given.jpg|")) << text.toStdString();
+    EXPECT_FALSE(walked.Rescued());
+    EXPECT_FALSE(given.Rescued());
+}
+
+namespace {
+
+// The id of a process that has just ended.
+pid_t DeadPid() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return pid;
+}
+
+} // namespace
+
+// Folders of killed runs are removed by the next run that needs one; those of live runs,
+// links, and names not of our making stay.
+TEST_F(BatchCommandTest, StaleRunFoldersGoLiveOnesStay) {
+    QTemporaryDir root;
+    const auto make = [&](const QString& name) {
+        EXPECT_TRUE(QDir().mkpath(root.path() + '/' + name + "/inner"));
+        QFile f(root.path() + '/' + name + "/inner/logo.png");
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        return name;
+    };
+    const QString dead = make(QStringLiteral("Quillmark-%1-aB3dE9").arg(DeadPid()));
+    const QString parent = make(QStringLiteral("Quillmark-%1-aB3dE9").arg(getppid()));
+    const QString own = make(QStringLiteral("Quillmark-%1-aB3dE9").arg(getpid()));
+    const QString older = make("Quillmark-aB3dE9"); // no process id: cannot be told, stays
+    QTemporaryDir elsewhere;
+    const QString linked = QStringLiteral("Quillmark-%1-zz9zz9").arg(DeadPid());
+    ASSERT_TRUE(QFile::link(elsewhere.path(), root.path() + '/' + linked));
+    QFile keep(elsewhere.path() + "/keep.png");
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.close();
+
+    QString made;
+    {
+        TRunTempDir run(root.path());
+        EXPECT_TRUE(run.Path().isEmpty());
+        QString err;
+        ASSERT_TRUE(run.Make(err)) << err.toStdString();
+        made = run.Path();
+        EXPECT_TRUE(QFileInfo(made).fileName().startsWith(QStringLiteral("Quillmark-%1-").arg(getpid())));
+        QStringList expected{parent, own, older, linked, QFileInfo(made).fileName()};
+        expected.sort();
+        EXPECT_EQ(
+            QDir(root.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+            expected);
+    }
+    EXPECT_FALSE(QFileInfo::exists(made)) << "removed when the run ends";
+    EXPECT_TRUE(QFile::exists(elsewhere.path() + "/keep.png")) << "a link is never followed";
+    EXPECT_EQ(RemoveStaleRunTempDirs(root.path()), 0);
+}
+
+// A run whose template needs no pictures makes no folder in the system's temporary folder.
+TEST_F(BatchCommandTest, ARunWithoutTemplatePicturesMakesNoTemporaryFolder) {
+    Photo("a.jpg", 1);
+    SaveOptions();
+    QTemporaryDir tmp;
+    const bool had = qEnvironmentVariableIsSet("TMPDIR");
+    const QByteArray saved = qgetenv("TMPDIR");
+    qputenv("TMPDIR", QFile::encodeName(tmp.path()));
+    const int code = Run(true, {photos + "a.jpg"});
+    if (had)
+        qputenv("TMPDIR", saved);
+    else
+        qunsetenv("TMPDIR");
+    EXPECT_EQ(code, 0) << FErr.toStdString();
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
 }

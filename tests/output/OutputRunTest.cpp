@@ -131,6 +131,7 @@ TEST_F(OutputRunTest, SameNameReplacesOrNumbers) {
     EXPECT_NE(ReadBytes(src + "x.jpg"), original) << "replaced by the stamped picture";
 
     plan.Options.OverrightExist = false;
+    plan.Options.Restamp = true; // x.jpg carries this template's stamp now
     const QByteArray once = ReadBytes(src + "x.jpg");
     EXPECT_EQ(Run().Written, 1);
     // x(1).jpg is written, then x.jpg, now another file in the same folder, is removed.
@@ -173,6 +174,7 @@ TEST_F(OutputRunTest, BackupsBeforeTheOutputReplacesTheSource) {
     plan.Options.BakDir = root + "bak";
     EXPECT_EQ(Run().Written, 1);
     EXPECT_EQ(ReadBytes(root + "bak/s/x.jpg"), original);
+    plan.Options.Restamp = true; // stamped again on purpose
     EXPECT_EQ(Run().Written, 1);
     EXPECT_TRUE(QFile::exists(root + "bak/s/x_bak1.jpg"));
 }
@@ -409,7 +411,8 @@ TEST_F(OutputRunTest, ARenameRuleOntoLaterPhotosKeepsEveryPhoto) {
     plan.Options.OverrightExist = true;
     const TRunResult r = Run();
     EXPECT_EQ(r.Written, 6);
-    EXPECT_EQ(r.NextSerial, 9);
+    // Numbered names move on past every name that is taken: IMG_0003..0006 are photos.
+    EXPECT_EQ(r.NextSerial, 13);
     const QStringList files = FilesUnder(src);
     ASSERT_EQ(files.size(), 6) << files.join(' ').toStdString();
     // Which photo each file shows: the seed whose blue is nearest.

@@ -310,8 +310,11 @@ void TOptionsPage::Build() {
             Named(new QCheckBox(QStringLiteral("批量添加水印完成后，直接关闭软件")), "chkCloseProgram");
         chkRemoveList =
             Named(new QCheckBox(QStringLiteral("批量添加水印完成后，清空文件列表")), "chkRemoveList");
+        // Off: a file that already carries this template's stamp (a rerun, an output in
+        // the list) is passed over rather than stamped twice.
+        chkRestamp = Named(new QCheckBox(QStringLiteral("再次给已加过此水印的图片添加水印")), "chkRestamp");
         auto* l = new QVBoxLayout(gOther);
-        for (auto* c : {chkOverrightExist, chkOpenOutput, chkCloseProgram, chkRemoveList})
+        for (auto* c : {chkOverrightExist, chkOpenOutput, chkCloseProgram, chkRemoveList, chkRestamp})
             l->addWidget(c);
     }
 

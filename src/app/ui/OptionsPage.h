@@ -86,6 +86,6 @@ class TOptionsPage : public QWidget {
     QRadioButton *rbAddall, *rbAddDisplay;
     QRadioButton *rbAllExport, *rbNumExport; // kept in a hidden group
 
-    QCheckBox *chkOverrightExist, *chkOpenOutput, *chkCloseProgram, *chkRemoveList;
+    QCheckBox *chkOverrightExist, *chkOpenOutput, *chkCloseProgram, *chkRemoveList, *chkRestamp;
     QPushButton *btnRestoreDefaults, *btnHelp;
 };
