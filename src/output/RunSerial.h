@@ -8,6 +8,7 @@
 int SerialAsKept(int next);
 
 // Writes `next` (at most the option's highest value) as RStart into the settings file,
-// every other key left as the file has it. False with err when the file cannot be read
+// every other key left as the file has it, under the settings lock (TSettingsLock) like
+// every other write of the file. False with err when the file cannot be read
 // or written.
 bool SaveNextSerial(int next, QString& err);

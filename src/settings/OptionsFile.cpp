@@ -1,6 +1,7 @@
 #include "settings/OptionsFile.h"
 
 #include "settings/IniFile.h"
+#include "settings/SettingsLock.h"
 #include "support/AppPaths.h"
 #include "support/FileOps.h"
 
@@ -11,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <span>
 #include <unistd.h>
 
 namespace {
@@ -57,20 +59,53 @@ void ReadOption(const TIniFile& ini, const TOptionDef& row, TOptions& o) {
     }
 }
 
-void WriteOption(TIniFile& ini, const TOptionDef& row, const TOptions& o) {
-    QString text;
+// The text a write puts into the file for the row's value.
+QString OptionText(const TOptionDef& row, const TOptions& o) {
     switch (row.Kind) {
     case TOptionKind::Bool:
-        text = (o.*row.BoolField) ? QStringLiteral("1") : QStringLiteral("0");
+        return (o.*row.BoolField) ? QStringLiteral("1") : QStringLiteral("0");
+    case TOptionKind::Int:
+        return QString::number(NormalizeOptionInt(row, o.*row.IntField));
+    case TOptionKind::Text:
+        return o.*row.TextField;
+    }
+    return {};
+}
+
+void WriteOption(TIniFile& ini, const TOptionDef& row, const TOptions& o) {
+    ini.WriteString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), OptionText(row, o));
+}
+
+bool SameValue(const TOptionDef& row, const TOptions& a, const TOptions& b) {
+    switch (row.Kind) {
+    case TOptionKind::Bool:
+        return a.*row.BoolField == b.*row.BoolField;
+    case TOptionKind::Int:
+        return a.*row.IntField == b.*row.IntField;
+    case TOptionKind::Text:
+        return a.*row.TextField == b.*row.TextField;
+    }
+    return true;
+}
+
+void CopyValue(const TOptionDef& row, const TOptions& from, TOptions& to) {
+    switch (row.Kind) {
+    case TOptionKind::Bool:
+        to.*row.BoolField = from.*row.BoolField;
         break;
     case TOptionKind::Int:
-        text = QString::number(NormalizeOptionInt(row, o.*row.IntField));
+        to.*row.IntField = from.*row.IntField;
         break;
     case TOptionKind::Text:
-        text = o.*row.TextField;
+        to.*row.TextField = from.*row.TextField;
         break;
     }
-    ini.WriteString(QString::fromLatin1(row.Section), QString::fromLatin1(row.Key), text);
+}
+
+// The serial: every run keeps it in the file as it goes, so a writer that did not change
+// it has nothing to say about it.
+bool KeptByRuns(const TOptionDef& row) {
+    return QLatin1String(row.Key) == QLatin1String("RStart");
 }
 
 void ResetOption(const TOptionDef& row, TOptions& o, const TOptions& defaults) {
@@ -125,6 +160,8 @@ QString OptionsBackupName(const QString& file) {
 
 bool SetAsideOptionsFile(const QString& file, const QString& backupFile, QString& err) {
     err.clear();
+    TSettingsLock lock; // a run keeping its serial must not write the file back meanwhile
+    if (!lock.Lock(file, err)) return false;
     int code = 0;
     if (MoveFileNoReplace(file, backupFile, code)) return true;
     err = QStringLiteral("无法把设置文件“%1”备份为“%2”：%3")
@@ -168,6 +205,8 @@ bool SaveOptionGroup(const TOptions& o, TOptionGroup g, const QString& file, QSt
         any = any || SectionIn(row.Section, g, true);
     if (!any) return true; // nothing of this group is ours to write
 
+    TSettingsLock lock;
+    if (!lock.Lock(file, err)) return false;
     TIniFile ini;
     if (!ReadSettingsFile(ini, file, err)) return false;
     for (const TOptionDef& row : OptionTable())
@@ -183,6 +222,14 @@ bool MoveSettingsToBackup(QString& backupFile, int& errorCode, QString& err) {
     err.clear();
     errorCode = 0;
     backupFile = GetSettingsBakFile(false);
+    const QString file = GetSettingsFile(false);
+    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir()) return true; // no file to move
+    // A run keeping its serial must not put the old file back between the two steps.
+    TSettingsLock lock;
+    if (!lock.Lock(file, err)) {
+        errorCode = EWOULDBLOCK;
+        return false;
+    }
     // Straight to the system calls: the message names the system's own error number.
     const QByteArray bak = QFile::encodeName(backupFile);
     if (::unlink(bak.constData()) != 0 && errno != ENOENT) {
@@ -191,7 +238,6 @@ bool MoveSettingsToBackup(QString& backupFile, int& errorCode, QString& err) {
               QString::fromLocal8Bit(std::strerror(errorCode));
         return false;
     }
-    const QString file = GetSettingsFile(false);
     if (std::rename(QFile::encodeName(file).constData(), bak.constData()) != 0 && errno != ENOENT) {
         errorCode = errno;
         err = QStringLiteral("无法把【") + file + QStringLiteral("】改名为【") + backupFile +
@@ -199,4 +245,109 @@ bool MoveSettingsToBackup(QString& backupFile, int& errorCode, QString& err) {
         return false;
     }
     return true;
+}
+
+TOptionsBaseline::TOptionsBaseline() : FText(OptionTable().size()) {}
+
+TOptionsBaseline::TOptionsBaseline(const TOptions& base) : FBase(base), FText(OptionTable().size()) {}
+
+bool TOptionsBaseline::Load(TOptions& o, TOptionGroup g, const QString& file, QString& err) {
+    err.clear();
+    TIniFile ini;
+    if (!ReadSettingsFile(ini, file, err)) return false;
+    TOptions result = o;
+    const TOptions defaults = DefaultOptions();
+    const std::span<const TOptionDef> rows = OptionTable();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TOptionDef& row = rows[i];
+        if (!SectionIn(row.Section, g, true) && !SectionIn(row.Section, g, false)) continue;
+        TOptions read = defaults;
+        ReadOption(ini, row, read);
+        if (SectionIn(row.Section, g, false)) CopyValue(row, read, result);
+        if (!SectionIn(row.Section, g, true)) continue;
+        CopyValue(row, read, FBase);
+        const QString section = QString::fromLatin1(row.Section), key = QString::fromLatin1(row.Key);
+        FText[i] = {true, ini.ValueExists(section, key), ini.ReadString(section, key)};
+    }
+    o = std::move(result);
+    return true;
+}
+
+bool TOptionsBaseline::SaveChanges(const TOptions& o, TOptionGroup g, const QString& file, QString& err) {
+    err.clear();
+    const std::span<const TOptionDef> rows = OptionTable();
+    enum class TWhy { None, Changed, Fill };
+    std::vector<TWhy> why(rows.size(), TWhy::None);
+    bool any = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const TOptionDef& row = rows[i];
+        if (!SectionIn(row.Section, g, true)) continue;
+        if (!SameValue(row, o, FBase))
+            why[i] = TWhy::Changed;
+        else if (!KeptByRuns(row) &&
+                 (!FText[i].Known || !FText[i].Present || FText[i].Text != OptionText(row, o)))
+            why[i] = TWhy::Fill;
+        any = any || why[i] != TWhy::None;
+    }
+    if (!any) return true;
+
+    TSettingsLock lock;
+    if (!lock.Lock(file, err)) return false;
+    TIniFile ini;
+    if (!ReadSettingsFile(ini, file, err)) return false;
+    const QByteArray before = ini.Content();
+    std::vector<bool> written(rows.size(), false);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (why[i] == TWhy::None) continue;
+        const TOptionDef& row = rows[i];
+        const QString section = QString::fromLatin1(row.Section), key = QString::fromLatin1(row.Key);
+        // Filling in is for keys nobody else has written since (with nothing known of the
+        // file: for keys it lacks); theirs stands.
+        if (why[i] == TWhy::Fill) {
+            const bool present = ini.ValueExists(section, key);
+            const bool same = FText[i].Known ? present == FText[i].Present &&
+                                                   (!present || ini.ReadString(section, key) == FText[i].Text)
+                                             : !present;
+            if (!same) continue;
+        }
+        WriteOption(ini, row, o);
+        written[i] = true;
+    }
+    if (ini.Content() != before && !ini.Save(file, err)) return false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (!written[i]) continue;
+        const TOptionDef& row = rows[i];
+        const QString section = QString::fromLatin1(row.Section), key = QString::fromLatin1(row.Key);
+        CopyValue(row, o, FBase);
+        FText[i] = {true, true, ini.ReadString(section, key)};
+    }
+    return true;
+}
+
+bool TOptionsBaseline::Reload(TOptions& o, QStringView key, const QString& file, QString& err) {
+    err.clear();
+    const TOptionDef* row = FindOptionDef(key);
+    if (!row) return true;
+    TIniFile ini;
+    if (!ReadSettingsFile(ini, file, err)) return false;
+    TOptions read = DefaultOptions();
+    ReadOption(ini, *row, read);
+    CopyValue(*row, read, o);
+    CopyValue(*row, read, FBase);
+    const QString section = QString::fromLatin1(row->Section), k = QString::fromLatin1(row->Key);
+    FText[size_t(row - OptionTable().data())] = {true, ini.ValueExists(section, k),
+                                                 ini.ReadString(section, k)};
+    return true;
+}
+
+void TOptionsBaseline::Adopt(const TOptions& o, QStringView key) {
+    const TOptionDef* row = FindOptionDef(key);
+    if (!row) return;
+    CopyValue(*row, o, FBase);
+    FText[size_t(row - OptionTable().data())] = {}; // what the other writer put there is its own
+}
+
+bool SaveChangedOptions(const TOptions& o, const TOptions& base, TOptionGroup g, QString& err) {
+    TOptionsBaseline baseline(base);
+    return baseline.SaveChanges(o, g, GetSettingsFile(false), err);
 }

@@ -167,10 +167,8 @@ void TMainFrm::BuildBottomBar() {
     };
     hooks.RefreshFileList = [this] { FilePage->RefreshList(); };
     hooks.RemoveAllFiles = [this] { FilePage->RemoveAll(); };
-    hooks.SetSerial = [this](int serial) {
-        OptionsPage->SEdtRStart->setValue(serial);
-        FCtx.Options.RStart = serial;
-    };
+    hooks.SetSerial = [this](int serial) { ShowSerial(serial); };
+    hooks.TakeSerialFromFile = [this](QString& err) { return TakeSerialFromFile(err); };
     hooks.CloseWindow = [this] { close(); };
     Runs = new TRunController(FCtx, btnPreview, btnSimpleAdd, btnBatchAdd, cxProgressBar1, std::move(hooks),
                               this);
@@ -206,7 +204,7 @@ bool TMainFrm::InitMainWindow() {
     FCtx.State.FPointDatas = {};
 
     QString err;
-    if (!LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) || !ApplyOptions()) {
+    if (!FSaved.Load(FCtx.Options, TOptionGroup::Main, GetSettingsFile(false), err) || !ApplyOptions()) {
         ReportInitFailure();
         return false;
     }
@@ -270,14 +268,33 @@ void TMainFrm::CollectOptions() {
     OptionsPage->CollectOptions(FCtx.Options);
 }
 
-void TMainFrm::SaveOptions() {
+bool TMainFrm::SaveOptions() {
     CollectOptions();
     QString err;
-    if (!SaveOptionGroup(FCtx.Options, TOptionGroup::Main, err))
-        ShowError(
-            FCtx,
-            QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
-            TMsgIcon::Error);
+    // Only what the user changed here: a run from the command line may have moved the
+    // serial on (or another writer a key) while the window was open, and the window's
+    // older copy must not go back over it.
+    if (FSaved.SaveChanges(FCtx.Options, TOptionGroup::Main, GetSettingsFile(false), err)) return true;
+    ShowError(FCtx,
+              QStringLiteral("保存参数失败，请重新打开软件试下，如果仍然出现该问题，请联系我们协助解决！"),
+              TMsgIcon::Error);
+    return false;
+}
+
+bool TMainFrm::TakeSerialFromFile(QString& err) {
+    CollectOptions();
+    const QString file = GetSettingsFile(false);
+    if (!FSaved.SaveChanges(FCtx.Options, TOptionGroup::Main, file, err)) return false;
+    TOptions o = FCtx.Options;
+    if (!FSaved.Reload(o, u"RStart", file, err)) return false;
+    ShowSerial(o.RStart);
+    return true;
+}
+
+void TMainFrm::ShowSerial(int serial) {
+    OptionsPage->SEdtRStart->setValue(serial); // its change handler collects into the options
+    FCtx.Options.RStart = serial;
+    FSaved.Adopt(FCtx.Options, u"RStart");
 }
 
 void TMainFrm::RestoreDefaults() {
@@ -298,7 +315,7 @@ void TMainFrm::RestoreDefaults() {
         ShowError(FCtx, failed, TMsgIcon::Error);
         return;
     }
-    if (LoadOptionGroup(FCtx.Options, TOptionGroup::Main, err) && ApplyOptions()) {
+    if (FSaved.Load(FCtx.Options, TOptionGroup::Main, GetSettingsFile(false), err) && ApplyOptions()) {
         FCtx.Ui.Message(this, MainCaption(),
                         QStringLiteral("还原成功，所有选项已经恢复到默认设置！原来的选项全部备份在：") +
                             kCrLf + QDir::toNativeSeparators(backup) + kCrLf + kCrLf +

@@ -3,6 +3,7 @@
 // template state and hands it, with the options, to the pages and the engine.
 #include "filelist/Imgfile.h"
 #include "settings/Options.h"
+#include "settings/OptionsFile.h"
 #include "store/TemplateState.h"
 #include "support/WorkPools.h"
 #include "support/ui/WindowContext.h"
@@ -49,7 +50,9 @@ class TMainFrm : public QMainWindow {
 
     bool ApplyOptions();
     void CollectOptions();
-    void SaveOptions();
+    // Writes the options the user changed in the window since it last read or wrote the
+    // settings file, merged into the file as it is on disk (see TOptionsBaseline).
+    bool SaveOptions();
     void RestoreDefaults();
     // Opens the local help page at an anchor such as "#Formatandextension".
     void OpenHelp(const QString& anchor);
@@ -89,6 +92,10 @@ class TMainFrm : public QMainWindow {
     void ReportInitFailure();
     void CloseMainWindow();
     void ApplySkinChoice(int index);
+    // A run's start: the window's changes go to the file, the serial comes from it.
+    bool TakeSerialFromFile(QString& err);
+    // Shows a serial someone else wrote (a run) without counting it as the user's change.
+    void ShowSerial(int serial);
 
     // What the pages share; the context below refers to these. The pools come first so
     // that they outlive everything that hands them work.
@@ -96,6 +103,8 @@ class TMainFrm : public QMainWindow {
     TTemplateState FState;
     TImgFileList FCurrentList;
     TWindowContext FCtx;
+    // What the window last read from or wrote to the settings file.
+    TOptionsBaseline FSaved;
     bool FClosed = false;
 };
 

@@ -201,6 +201,8 @@ void TPathOpt::LoadRemembered(const QString& presetPath) {
 }
 
 void TPathOpt::SaveRemembered() {
+    // What LoadRemembered read: only the keys the user changed here go back to the file.
+    const TOptions read = FOptions;
     FOptions.PathRec = QDir::fromNativeSeparators(edtPath->text());
     FOptions.AddRecOption = rbAddFolderRow->isChecked();
     FOptions.AddfileRec_SubDir = chkSubDir->isChecked();
@@ -209,7 +211,7 @@ void TPathOpt::SaveRemembered() {
         ext += p + u';';
     FOptions.AddfileRec_Ext = ext;
     QString err;
-    if (!SaveOptionGroup(FOptions, TOptionGroup::AddFolder, err))
+    if (!SaveChangedOptions(FOptions, read, TOptionGroup::AddFolder, err))
         ShowError(FUi, this, FCaption, WithReason(kSaveFailed, err), TMsgIcon::Error);
 }
 

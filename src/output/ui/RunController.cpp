@@ -117,6 +117,9 @@ TRunPlan TRunController::MakePlan(TRunKind kind) const {
     plan.Seed = std::random_device{}();
     // The viewer preview writes into the working folder only and hands out no serial.
     if (kind != TRunKind::Viewer) plan.SaveSerial = SaveNextSerial;
+    // A folder another run writes into is said at once rather than waited for: the window
+    // would sit there with nothing to tell.
+    plan.WaitForFolders = false;
     return plan;
 }
 
@@ -194,6 +197,16 @@ void TRunController::Start(TRunPlan plan, const QString& lastBase) {
     if (!FLock.TryLock(GetAppDir(), busy, lockErr)) {
         ShowError(FCtx, lockErr);
         return;
+    }
+    // The serial goes on from the one in the file, not from the window's copy of it.
+    if (plan.Kind != TRunKind::Viewer && FHooks.TakeSerialFromFile) {
+        QString err;
+        if (!FHooks.TakeSerialFromFile(err)) {
+            FLock.Unlock();
+            ShowError(FCtx, QStringLiteral("设置文件读写失败，没有开始添加水印。原因: ") + err);
+            return;
+        }
+        plan.Options.RStart = FCtx.Options.RStart;
     }
     FKind = plan.Kind;
     FRunOptions = plan.Options;
@@ -273,6 +286,7 @@ void TRunController::AfterBatch(const TRunResult& r) {
         return;
     }
     if (!r.Completed) return; // stopped by the user
+    if (const QString skipped = SkippedSummary(r); !skipped.isEmpty()) ShowInfo(skipped);
     if (FCtx.Options.RemoveList) {
         if (FHooks.RemoveAllFiles) FHooks.RemoveAllFiles();
     } else if (FHooks.RefreshFileList) {
@@ -298,6 +312,11 @@ void TRunController::AfterSingle(const TRunResult& r) {
     }
     if (r.Failed > 0) {
         ShowError(FCtx, BatchFailedText(r.FirstError));
+        return;
+    }
+    if (r.Written == 0 && r.Skipped > 0) {
+        ShowInfo(QStringLiteral("这张图片已加过此水印，没有再次添加（要再次添加，请在选项中选“再次给已加过此"
+                                "水印的图片添加水印”）。"));
         return;
     }
     if (FHooks.RefreshFileList) FHooks.RefreshFileList();

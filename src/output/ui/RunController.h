@@ -41,6 +41,10 @@ class TRunController : public QObject {
         std::function<void()> RefreshFileList;                          // "刷新(&X)"
         std::function<void()> RemoveAllFiles;                           // "&R移除全部"
         std::function<void(int)> SetSerial;                             // SEdtRStart after a run
+        // At a run's start, with the run lock held: writes the window's own changes to the
+        // settings file, then takes RStart from the file into the options (and SEdtRStart).
+        // Runs elsewhere may have moved the serial on while the window was open.
+        std::function<bool(QString& err)> TakeSerialFromFile;
         std::function<void()> CloseWindow;
     };
 

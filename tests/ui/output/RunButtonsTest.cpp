@@ -8,6 +8,7 @@
 #include "filelist/Imgfile.h"
 #include "filelist/ui/FilePage.h"
 #include "filelist/ui/ThumbStrip.h"
+#include "output/RunSerial.h"
 #include "output/ui/RunController.h"
 #include "settings/Options.h"
 #include "support/ui/SpinEdit.h"
@@ -203,6 +204,33 @@ TEST_F(RunButtonsTest, SerialShowsInTheOptionsAfterARun) {
     EXPECT_EQ(Window->OptionsPage->SEdtRStart->value(), 9);
     EXPECT_EQ(Window->Options().RStart, 9);
     EXPECT_TRUE(Ui.OpenedUrls.empty()) << "answered No";
+}
+
+// A run from the command line moved the serial on while the window was open: the window's
+// run goes on from the file's serial, not from its own stale copy, and keeps it.
+TEST_F(RunButtonsTest, RunStartsFromTheSerialInTheFile) {
+    Photo("a.jpg", 1);
+    Photo("b.jpg", 2);
+    ListFolder(data);
+    SaveElsewhere();
+    Find<QRadioButton>("rbRRule")->click();
+    Find<QLineEdit>("edtRRule")->setText("W_###");
+    Window->CollectOptions();
+    QString err;
+    ASSERT_TRUE(SaveNextSerial(6, err)) << err.toStdString();
+    ASSERT_EQ(Window->OptionsPage->SEdtRStart->value(), 1);
+    Ui.Answers = {TMsgResult::No};
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_EQ(Files(outDir), (QStringList{"W_006.jpg", "W_007.jpg"}));
+    EXPECT_EQ(Window->OptionsPage->SEdtRStart->value(), 8);
+
+    // Another command-line run goes on meanwhile; the window's close leaves its serial.
+    ASSERT_TRUE(SaveNextSerial(11, err)) << err.toStdString();
+    CloseWindow();
+    TOptions saved = DefaultOptions();
+    ASSERT_TRUE(LoadOptionGroup(saved, TOptionGroup::Main, err)) << err.toStdString();
+    EXPECT_EQ(saved.RStart, 11);
+    EXPECT_EQ(saved.RRule, "W_###");
 }
 
 TEST_F(RunButtonsTest, SingleImageAndViewerPreview) {
