@@ -4,6 +4,7 @@
 #include "filelist/FileRows.h"
 #include "filelist/Imgfile.h"
 #include "output/BatchPlan.h"
+#include "output/ErrorList.h"
 #include "output/OutputFolderLocks.h"
 #include "output/OutputFormat.h"
 #include "output/OutputNames.h"
@@ -466,6 +467,7 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
             // removed what this one found.
             bool waited = false;
             QString busy;
+            MakeOutputRoot(plan);
             if (!folderLocks.Take(
                     OutputFolders(plan), shard, !a.NoWait, gCancel.Flag(),
                     [&](const QString& folder) {
@@ -541,6 +543,8 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         return 0;
     }
 
+    // The failures as they come, for the summary when the error list cannot hold them.
+    QStringList failures;
     if (a.Json)
         plan.Committed = [&out](const QString& source, const QString& target, const QString& error) {
             QJsonObject o{{QStringLiteral("source"), source},
@@ -549,6 +553,10 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
                            error.isEmpty() ? QStringLiteral("written") : QStringLiteral("failed")},
                           {QStringLiteral("message"), error}};
             PrintJson(out, o);
+        };
+    else
+        plan.Committed = [&failures](const QString& source, const QString&, const QString& error) {
+            if (!error.isEmpty()) failures << TErrorList::Line(source, error);
         };
     if (a.Json)
         plan.Skipped = [&out](const QString& source, const QString& why) {
@@ -624,11 +632,14 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         if (!r.ErrorListFile.isEmpty())
             out << QStringLiteral("失败的图片列在：%1").arg(QDir::toNativeSeparators(r.ErrorListFile))
                 << '\n';
-        // Never point at a list that does not hold the failures.
-        if (!r.ErrorListError.isEmpty())
+        // Never point at a list that does not hold the failures: they are said here instead.
+        if (!r.ErrorListError.isEmpty()) {
             out << QStringLiteral("错误列表“%1”无法写入：%2")
                        .arg(QDir::toNativeSeparators(plan.ErrorListFile), r.ErrorListError)
                 << '\n';
+            for (const QString& line : std::as_const(failures))
+                err << line << '\n';
+        }
     }
     return (r.Failed == 0 && r.StopMessage.isEmpty() && !r.Cancelled) ? 0 : kFailed;
 }

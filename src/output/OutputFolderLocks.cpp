@@ -81,6 +81,12 @@ QStringList OutputFolders(const TRunPlan& plan) {
     return folders;
 }
 
+void MakeOutputRoot(const TRunPlan& plan) {
+    if (plan.Kind != TRunKind::Viewer && !plan.Files.empty() && !plan.Options.UDExportDir &&
+        !plan.Options.ExportOtherDir.isEmpty())
+        QDir().mkpath(plan.Options.ExportOtherDir);
+}
+
 bool TOutputFolderLocks::TryAll(const QStringList& own, const QStringList& above, bool shared,
                                 QString& busyFolder, QString& err) {
     // Own folders first: a folder that is also above another one is then held as its own.

@@ -20,6 +20,11 @@
 // The folders `plan` writes into directly, cleaned and absolute, each once, in order.
 QStringList OutputFolders(const TRunPlan& plan);
 
+// Makes the output folder of a run that saves elsewhere, so that the folder itself is
+// locked rather than the nearest one above it that exists (which would shut out every run
+// below that one). The run would make it with its first output anyway.
+void MakeOutputRoot(const TRunPlan& plan);
+
 class TOutputFolderLocks {
   public:
     // Takes every lock for `folders` (each existing one; for one that does not exist yet,

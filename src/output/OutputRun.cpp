@@ -149,6 +149,7 @@ class TRunner {
     // The folders this run writes into are its own until it ends. False (nothing done)
     // when another run holds one and the plan does not wait, or a stop came meanwhile.
     bool LockFolders() {
+        MakeOutputRoot(FPlan);
         QString busy, err;
         if (FFolderLocks.Take(OutputFolders(FPlan), FPlan.SharedFolderLocks, FPlan.WaitForFolders, FCancel,
                               FPlan.FolderWait, busy, err))

@@ -171,6 +171,17 @@ TEST_F(BetweenRunsTest, TheErrorListTellsWhatTheLastRunDid) {
     EXPECT_FALSE(r.StopMessage.isEmpty());
     EXPECT_EQ(r.ErrorListFile, plan.ErrorListFile);
     EXPECT_GT(ReadBytes(plan.ErrorListFile).size(), 2);
+
+    // A list that cannot be written is never pointed at: the run says why instead.
+    plan.Options.BakSource = false;
+    WriteBytes(src + "broken.jpg", "not a picture");
+    WriteBytes(root + "blocked", "a file where the list's folder should be");
+    plan.ErrorListFile = root + "blocked/errorimg.txt";
+    ListFolder();
+    r = Run();
+    EXPECT_EQ(r.Failed, 1);
+    EXPECT_TRUE(r.ErrorListFile.isEmpty());
+    EXPECT_FALSE(r.ErrorListError.isEmpty());
 }
 
 TEST_F(BetweenRunsTest, ARunRefusesAFolderAnotherRunWritesInto) {

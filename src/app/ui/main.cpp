@@ -6,6 +6,7 @@
 #include "app/ui/Startup.h"
 #include "render/Fonts.h"
 #include "support/ProgramVersion.h"
+#include "support/RunTempDir.h"
 #include "support/ui/UiServices.h"
 
 #include <QApplication>
@@ -40,6 +41,9 @@ void SetUpApplication() {
     // Camera files of 100 megapixels and more are real; let Qt decode them.
     QImageReader::setAllocationLimit(2048);
     RegisterFontSubstitutes();
+    // What killed runs of ours left in the system's temporary folder goes at start, not
+    // only when a run next needs a folder there.
+    RemoveStaleRunTempDirs();
 }
 
 // The subcommands run headless: no window, no display needed.
