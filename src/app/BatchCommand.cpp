@@ -344,27 +344,11 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
     // A dry run touches nothing and takes no lock.
     TRunLock lock;
     lock.SetShared(shard);
-    QString message;
-    if (a.DryRun) {
-        // nothing to lock
-    } else if (a.NoWait) {
-        bool busy = false;
-        if (!lock.TryLock(GetAppDir(), busy, message)) {
-            err << message << '\n';
-            return busy ? kRefused : kFailed;
-        }
-    } else if (!lock.Lock(
-                   GetAppDir(), gCancel.Flag(),
-                   [&] {
-                       if (a.Json) return;
-                       err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
-                       err.flush();
-                   },
-                   message)) {
-        if (message.isEmpty()) message = QStringLiteral("已停止。");
-        err << message << '\n';
-        return kFailed;
+    if (!a.DryRun) {
+        if (const int code = TakeProgramLock(lock, a.NoWait, a.Json, gCancel.Flag(), err); code >= 0)
+            return code;
     }
+    QString message;
 
     // A settings file that says nothing we know is refused: read as defaults, it would
     // stamp in place what was meant for another folder.

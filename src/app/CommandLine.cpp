@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 #include "store/SqlExec.h"
+#include "support/AppPaths.h"
+#include "support/RunLock.h"
 #include <QRegularExpression>
 
 QString ParserErrorText(const QCommandLineParser& parser) {
@@ -38,4 +40,23 @@ bool TCommandStore::Open(QTextStream& err, bool quiet, QString& message, TStoreO
 
 bool HasTemplate(TDm& dm) {
     return ExecScalar(dm.Connection(), QStringLiteral("SELECT COUNT(0) FROM templet")).toLongLong() > 0;
+}
+
+int TakeProgramLock(TRunLock& lock, bool noWait, bool quiet, const std::atomic_bool& cancel,
+                    QTextStream& err) {
+    QString message;
+    if (noWait) {
+        bool busy = false;
+        if (lock.TryLock(GetAppDir(), busy, message)) return -1;
+        err << message << '\n';
+        return busy ? 2 : 1;
+    }
+    const auto waiting = [&] {
+        if (quiet) return;
+        err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
+        err.flush();
+    };
+    if (lock.Lock(GetAppDir(), cancel, waiting, message)) return -1;
+    err << (message.isEmpty() ? QStringLiteral("已停止。") : message) << '\n';
+    return 1;
 }

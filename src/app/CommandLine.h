@@ -6,6 +6,7 @@
 #include <QCommandLineParser>
 #include <QString>
 #include <QTextStream>
+#include <atomic>
 
 // The parser's complaint ("Unknown option 'x'.", "Missing value after '-o'.") in Chinese.
 QString ParserErrorText(const QCommandLineParser& parser);
@@ -27,3 +28,11 @@ struct TCommandStore {
 
 // Whether the store holds a template. Throws TStoreError.
 bool HasTemplate(TDm& dm);
+
+class TRunLock;
+// Takes the program folder's run lock for a subcommand: at once with `noWait`, else
+// waiting (said once on err unless quiet) until it is free or `cancel` is set. -1 when
+// taken; otherwise the exit code, its message written on err: 2 when another run holds it
+// and noWait, 1 when it could not be taken or the wait was stopped.
+int TakeProgramLock(TRunLock& lock, bool noWait, bool quiet, const std::atomic_bool& cancel,
+                    QTextStream& err);

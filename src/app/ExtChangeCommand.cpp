@@ -1,4 +1,5 @@
 #include "app/ExtChangeCommand.h"
+#include "app/CommandLine.h"
 
 #include "extchange/ExtChangeRun.h"
 #include "settings/OptionsFile.h"
@@ -59,24 +60,8 @@ int RunExtChangeCommand(const QStringList& args, QTextStream& out, QTextStream& 
     // One run at a time on the program folder, as the watermark runs do; the options are read
     // once it is ours.
     TRunLock lock;
+    if (const int code = TakeProgramLock(lock, noWait, false, gCancel.Flag(), err); code >= 0) return code;
     QString message;
-    if (noWait) {
-        bool busy = false;
-        if (!lock.TryLock(GetAppDir(), busy, message)) {
-            err << message << '\n';
-            return busy ? kRefused : kFailed;
-        }
-    } else if (!lock.Lock(
-                   GetAppDir(), gCancel.Flag(),
-                   [&err] {
-                       err << QStringLiteral("另一个任务正在使用程序文件夹，等待它结束……") << '\n';
-                       err.flush();
-                   },
-                   message)) {
-        if (message.isEmpty()) message = QStringLiteral("已停止。");
-        err << message << '\n';
-        return kFailed;
-    }
 
     TOptions options = DefaultOptions();
     if (!CheckOptionsFile(message) || !LoadOptionGroup(options, TOptionGroup::Main, message)) {

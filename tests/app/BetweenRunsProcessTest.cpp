@@ -60,6 +60,13 @@ class BetweenRunsProcessTest : public ::testing::Test {
             FOriginals.insert(StampDigest(ReadBytes(path)));
         }
     }
+    // A second program folder with the same template and options, as another user has.
+    static QString SecondHome(const QTemporaryDir& dir) {
+        const QString home = dir.path() + "/";
+        MakeStoreWithTemplate(home + kDbFileName);
+        SaveOptions(home);
+        return home;
+    }
     static void Start(QProcess& p, const QStringList& args, const QString& home = {}) {
         if (!home.isEmpty()) {
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -138,9 +145,7 @@ TEST_F(BetweenRunsProcessTest, RerunsAfterKillsLeaveEachPhotoOnceStampedOnce) {
 TEST_F(BetweenRunsProcessTest, TwoProgramFoldersOnOnePhotoFolderTakeTurns) {
     Photos(40);
     QTemporaryDir other;
-    const QString otherHome = other.path() + "/";
-    MakeStoreWithTemplate(otherHome + kDbFileName);
-    SaveOptions(otherHome);
+    const QString otherHome = SecondHome(other);
     QProcess a, b;
     Start(a, {"stamp", "--jobs", "1", photos});
     Start(b, {"stamp", "--jobs", "1", photos}, otherHome);
@@ -154,9 +159,7 @@ TEST_F(BetweenRunsProcessTest, TwoProgramFoldersOnOnePhotoFolderTakeTurns) {
 TEST_F(BetweenRunsProcessTest, NoWaitRefusesAPhotoFolderAnotherRunWritesInto) {
     Photos(30);
     QTemporaryDir other;
-    const QString otherHome = other.path() + "/";
-    MakeStoreWithTemplate(otherHome + kDbFileName);
-    SaveOptions(otherHome);
+    const QString otherHome = SecondHome(other);
     QProcess a, b;
     Start(a, {"stamp", "--jobs", "1", photos});
     QElapsedTimer t;
