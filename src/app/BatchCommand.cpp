@@ -612,7 +612,9 @@ int RunCommand(const QStringList& args, bool stamp, QTextStream& out, QTextStrea
         if (r.Cancelled) err << QStringLiteral("已停止。") << '\n';
         if (!rowsMessage.isEmpty()) err << rowsMessage << '\n';
         out << QStringLiteral("已写入 %1 张图片，失败 %2 张。").arg(r.Written).arg(r.Failed) << '\n';
-        if (const QString skipped = SkippedSummary(r); !skipped.isEmpty()) out << skipped << '\n';
+        if (const QString skipped = SkippedSummary(r, QStringLiteral("要再次添加，请加 --restamp。"));
+            !skipped.isEmpty())
+            out << skipped << '\n';
         if (!r.ErrorListFile.isEmpty())
             out << QStringLiteral("失败的图片列在：%1").arg(QDir::toNativeSeparators(r.ErrorListFile))
                 << '\n';

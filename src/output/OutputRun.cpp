@@ -496,12 +496,9 @@ void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStrin
         plan.Unlisted.push_back({f, QStringLiteral("文件名不是有效的 UTF-8 编码，无法打开")});
 }
 
-QString SkippedSummary(const TRunResult& r) {
+QString SkippedSummary(const TRunResult& r, const QString& howAgain) {
     if (r.Skipped == 0) return {};
-    return QStringLiteral(
-               "跳过了 %1 张已加过此水印的图片（要再次添加，请选“再次给已加过此水印的图片添加水印”或 "
-               "--restamp）。")
-        .arg(r.Skipped);
+    return QStringLiteral("跳过了 %1 张已加过此水印的图片。").arg(r.Skipped) + howAgain;
 }
 
 TRunResult RunOutput(const TRunPlan& plan, QThreadPool& pool, const TCancelToken& cancel,

@@ -47,8 +47,10 @@ using TRunProgressFn = std::function<void(const TRunProgress&)>;
 // and image files whose names are not valid UTF-8.
 void AddUnlisted(TRunPlan& plan, const QStringList& skippedFolders, const QStringList& badNames);
 
-// The summary's line for images passed over ("跳过了 N 张已加过此水印的图片"), empty when none.
-QString SkippedSummary(const TRunResult& r);
+// The summary's line for images passed over ("跳过了 N 张已加过此水印的图片。"), then
+// `howAgain` (how to stamp them anyway, in the words of the window or the command line);
+// empty when none.
+QString SkippedSummary(const TRunResult& r, const QString& howAgain);
 
 // Runs the plan on the calling thread, the pool's threads doing the pictures. `cancel`
 // stops it between two images: images in flight are dropped whole. Never throws for one

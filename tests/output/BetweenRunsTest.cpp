@@ -91,7 +91,7 @@ TEST_F(BetweenRunsTest, OutputsOfThisTemplateArePassedOverUnlessRestamped) {
     TRunResult r = Run();
     EXPECT_EQ(r.Written, 0);
     EXPECT_EQ(r.Skipped, 2);
-    EXPECT_TRUE(SkippedSummary(r).contains(QStringLiteral("跳过了 2 张已加过此水印的图片")));
+    EXPECT_TRUE(SkippedSummary(r, {}).contains(QStringLiteral("跳过了 2 张已加过此水印的图片")));
     EXPECT_EQ(ReadBytes(src + "a.jpg"), a);
     EXPECT_EQ(ReadBytes(src + "b.png"), b);
 

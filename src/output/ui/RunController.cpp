@@ -286,7 +286,10 @@ void TRunController::AfterBatch(const TRunResult& r) {
         return;
     }
     if (!r.Completed) return; // stopped by the user
-    if (const QString skipped = SkippedSummary(r); !skipped.isEmpty()) ShowInfo(skipped);
+    if (const QString skipped = SkippedSummary(
+            r, QStringLiteral("要再次添加，请在“四 保存选项”中选“再次给已加过此水印的图片添加水印”。"));
+        !skipped.isEmpty())
+        ShowInfo(skipped);
     if (FCtx.Options.RemoveList) {
         if (FHooks.RemoveAllFiles) FHooks.RemoveAllFiles();
     } else if (FHooks.RefreshFileList) {
@@ -315,8 +318,8 @@ void TRunController::AfterSingle(const TRunResult& r) {
         return;
     }
     if (r.Written == 0 && r.Skipped > 0) {
-        ShowInfo(QStringLiteral("这张图片已加过此水印，没有再次添加（要再次添加，请在选项中选“再次给已加过此"
-                                "水印的图片添加水印”）。"));
+        ShowInfo(QStringLiteral("这张图片已加过此水印，没有再次添加。要再次添加，请在“四 保存选项”中选“再次给"
+                                "已加过此水印的图片添加水印”。"));
         return;
     }
     if (FHooks.RefreshFileList) FHooks.RefreshFileList();

@@ -1,6 +1,7 @@
 // The run commands on the real window: the option check's messages and pages, a batch
 // with its progress, question and after-run steps, a single image, the viewer preview,
 // and stopping a batch.
+#include "TestPhotos.h"
 #include "ui/app/WindowFixture.h"
 
 #include "app/ui/OptionsPage.h"
@@ -324,4 +325,31 @@ TEST_F(RunButtonsTest, FileListItemsRunOnTheCurrentFileRow) {
     }
     ASSERT_EQ(Ui.OpenedUrls.size(), opened + 1);
     EXPECT_EQ(Ui.OpenedUrls.back().toLocalFile(), Window->Context().FTmpFilePath + "a.jpg");
+}
+
+// A second batch over photos this template already stamped in place says so and leaves
+// them; with "再次给已加过此水印的图片添加水印" it stamps them again.
+TEST_F(RunButtonsTest, AlreadyStampedPhotosArePassedOverAndSaidSo) {
+    Photo("a.jpg", 1);
+    Photo("b.jpg", 2);
+    ListFolder(data);
+    Find<QCheckBox>("chkBakSource")->setChecked(false);
+    Window->CollectOptions();
+    Ui.Answers = {TMsgResult::No};
+    ClickAndWait(Window->btnBatchAdd);
+    const QByteArray once = ReadBytes(data + "a.jpg");
+
+    Ui.Answers = {TMsgResult::Ok, TMsgResult::No};
+    const size_t before = Ui.Messages.size();
+    ClickAndWait(Window->btnBatchAdd);
+    ASSERT_GT(Ui.Messages.size(), before);
+    EXPECT_TRUE(Ui.Messages[before].text.startsWith(QStringLiteral("跳过了 2 张已加过此水印的图片。")))
+        << Ui.Messages[before].text.toStdString();
+    EXPECT_EQ(ReadBytes(data + "a.jpg"), once);
+
+    Find<QCheckBox>("chkRestamp")->setChecked(true);
+    Window->CollectOptions();
+    Ui.Answers = {TMsgResult::No};
+    ClickAndWait(Window->btnBatchAdd);
+    EXPECT_NE(ReadBytes(data + "a.jpg"), once);
 }
