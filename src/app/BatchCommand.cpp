@@ -283,7 +283,9 @@ QStringList PlanTargets(const TRunPlan& plan) {
     };
     QStringList targets;
     int serial = o.RStart;
-    const QByteArray templateDigest = TemplateDigest(plan.State);
+    QByteArray templateDigest;
+    QString ignored; // the run itself says it when the template's pictures cannot be read
+    TemplateDigest(plan.State, templateDigest, ignored);
     for (const TImgFileInfo& item : plan.Files) {
         const QString& source = item.IFileName;
         if (!o.Restamp) {

@@ -59,13 +59,17 @@ TWork ProcessOne(const TRunPlan& plan, const QByteArray& templateDigest, int ind
     // The record of what made this output: a later run tells it from a photo by it. The
     // digest is of the bytes as they are now; had they changed since the decode, the
     // commit sees it by the file's stamp and draws the image again.
-    if (const std::optional<QByteArray> digest = StampDigestOfFile(source)) {
-        TStampRecord record;
-        record.SourceName = QFileInfo(source).fileName();
-        record.SourceDigest = *digest;
-        record.TemplateDigest = templateDigest;
-        AddStampRecord(w.Image.Bytes, w.Image.Format, record); // a BMP holds none
+    const std::optional<QByteArray> digest = StampDigestOfFile(source);
+    if (!digest) {
+        // Without its record a rerun would take the output for a photo and stamp it again.
+        w.Error = QStringLiteral("无法再次读取原图以记录它的校验值，没有写入");
+        return w;
     }
+    TStampRecord record;
+    record.SourceName = QFileInfo(source).fileName();
+    record.SourceDigest = *digest;
+    record.TemplateDigest = templateDigest;
+    AddStampRecord(w.Image.Bytes, w.Image.Format, record); // a BMP holds none
     return w;
 }
 
@@ -108,7 +112,12 @@ class TRunner {
         if (!LockFolders()) return FResult;
         const int n = int(FPlan.Files.size());
         if (FPlan.Kind != TRunKind::Viewer) {
-            FTemplateDigest = TemplateDigest(FPlan.State);
+            QString err;
+            if (!TemplateDigest(FPlan.State, FTemplateDigest, err)) {
+                // Nothing is done: outputs without the right record would be stamped again.
+                FResult.StopMessage = err;
+                return FResult;
+            }
             if (!FPlan.Options.Restamp) FindEarlierWork();
         }
         for (const TUnlisted& u : FPlan.Unlisted)

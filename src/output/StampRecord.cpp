@@ -485,7 +485,7 @@ std::optional<QByteArray> StampDigestOfFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return std::nullopt;
     QCryptographicHash h(kDigestAlgorithm);
-    if (!h.addData(&f)) return std::nullopt;
+    if (!h.addData(&f) || f.error() != QFileDevice::NoError) return std::nullopt;
     return h.result();
 }
 

@@ -1,8 +1,12 @@
 #include "output/TemplateDigest.h"
 #include "store/RecordFields.h"
+#include "support/SysErrorText.h"
 #include <QCryptographicHash>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <cerrno>
 
 namespace {
 
@@ -21,17 +25,27 @@ void AddRecord(QDataStream& out, const std::vector<TRecordField<TRec>>& fields, 
     }
 }
 
-QByteArray PictureDigest(const QString& path) {
+bool PictureDigest(const QString& path, QByteArray& digest, QString& err) {
+    if (path.isEmpty() || !QFileInfo::exists(path)) {
+        digest = QByteArray("missing");
+        return true;
+    }
     QFile f(path);
     QCryptographicHash h(QCryptographicHash::Sha256);
-    if (path.isEmpty() || !f.open(QIODevice::ReadOnly) || !h.addData(&f))
-        return QByteArray("?") + path.toUtf8();
-    return h.result();
+    if (!f.open(QIODevice::ReadOnly) || !h.addData(&f) || f.error() != QFileDevice::NoError) {
+        const int code = errno;
+        err = QStringLiteral("无法读取水印图片“%1”：%2")
+                  .arg(QDir::toNativeSeparators(path), FileErrorText(f, code));
+        return false;
+    }
+    digest = h.result();
+    return true;
 }
 
 } // namespace
 
-QByteArray TemplateDigest(const TTemplateState& state) {
+bool TemplateDigest(const TTemplateState& state, QByteArray& digest, QString& err) {
+    err.clear();
     QByteArray bytes;
     QDataStream out(&bytes, QIODevice::WriteOnly);
     out.setVersion(QDataStream::Qt_6_0);
@@ -45,10 +59,13 @@ QByteArray TemplateDigest(const TTemplateState& state) {
         out << QByteArray("img");
         if (!i) continue;
         AddRecord(out, ImagesInfoFields(), *i);
-        out << PictureDigest(i->IPath);
+        QByteArray picture;
+        if (!PictureDigest(i->IPath, picture, err)) return false;
+        out << picture;
     }
     out << qint32(state.CurFontIndex) << qint32(state.CurImageIndex) << qint32(state.MarkDrawMode);
     for (const QPointF& p : state.FPointDatas)
         out << p;
-    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+    return true;
 }

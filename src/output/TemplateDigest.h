@@ -6,5 +6,9 @@
 // bytes, not by where it lies (a template file's pictures lie somewhere new each run).
 #include "store/TemplateState.h"
 #include <QByteArray>
+#include <QString>
 
-QByteArray TemplateDigest(const TTemplateState& state);
+// False with err when a watermark picture that is there cannot be read: a digest made
+// without its bytes would not match the next run's, which would then stamp every output
+// of this one again. A picture that is missing counts as missing, the same every time.
+bool TemplateDigest(const TTemplateState& state, QByteArray& digest, QString& err);
