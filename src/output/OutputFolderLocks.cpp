@@ -118,20 +118,25 @@ bool TOutputFolderLocks::Take(const QStringList& folders, bool shared, bool wait
     RaiseDescriptorLimitOnce();
     QStringList own, above;
     QSet<QString> seen;
+    // A folder that is not there yet (a backup folder that could not be made) is covered
+    // by a shared lock on the nearest one that is: an exclusive one there could shut out
+    // every run on the machine ("/"), for a folder that the run will make or fail on.
+    QStringList missing;
     for (const QString& f : folders) {
-        const QString e = Existing(Clean(f));
-        if (!seen.contains(e)) {
-            seen.insert(e);
-            own << e;
-        }
+        const QString c = Clean(f);
+        const QString e = Existing(c);
+        if (seen.contains(e)) continue;
+        seen.insert(e);
+        (e == c ? own : missing) << e;
     }
-    for (const QString& f : own)
+    for (const QString& f : own + missing)
         for (const QString& up : Above(f))
             if (!seen.contains(up)) {
                 seen.insert(up);
                 above << up;
             }
     own.sort();
+    above << missing;
     above.sort();
     std::minstd_rand jitter(std::random_device{}());
     bool told = false;

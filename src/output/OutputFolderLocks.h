@@ -28,7 +28,7 @@ void MakeOutputRoot(const TRunPlan& plan);
 class TOutputFolderLocks {
   public:
     // Takes every lock for `folders` (each existing one; for one that does not exist yet,
-    // its nearest existing parent). With `wait` it waits while another run holds one,
+    // its nearest existing parent, shared). With `wait` it waits while another run holds one,
     // calling `waiting` with that folder once; without, it fails at once. False with
     // `busyFolder` set when another run holds it, with `err` when a folder could not be
     // locked, with neither when `cancel` was set during the wait.
