@@ -1,4 +1,5 @@
 #include "extchange/ExtChangeRun.h"
+#include "OrdinaryUser.h"
 #include "extchange/ExtTree.h"
 
 #include <QDir>
@@ -226,43 +227,47 @@ TEST(ExtChangeRun, StatusTextsAndProgress) {
 }
 
 TEST(ExtChangeRun, BackupFailureCode) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    TExtTree tree;
-    tree.File("S/a.tbi");
-    tree.Folder("T/bak");
-    QFile::setPermissions(tree.Path("T/bak"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, true, "bak"};
-    QStringList statuses;
-    TExtChangeCallbacks cb;
-    cb.Status = [&](const QString& s) { statuses << s; };
-    const TExtChangeResult r = RunExtChange(o, cb);
-    QFile::setPermissions(tree.Path("T/bak"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ASSERT_EQ(statuses.size(), 3);
-    EXPECT_EQ(statuses[0], QStringLiteral("备份文件失败，请重试！ ") + QString::number(EACCES));
-    EXPECT_EQ(statuses[1], QStringLiteral("命名成功，已经重命名 1 个文件，持续执行... "));
-    EXPECT_EQ(r.BackupFailures, 1);
-    EXPECT_EQ(r.Items.front().BackupCode, EACCES);
-    EXPECT_TRUE(QFile::exists(tree.Path("T/a.jpg")));
+    // Root writes into read-only folders: the check runs as an ordinary user.
+    ExpectAsOrdinaryUser([] {
+        TExtTree tree;
+        tree.File("S/a.tbi");
+        tree.Folder("T/bak");
+        QFile::setPermissions(tree.Path("T/bak"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, true, "bak"};
+        QStringList statuses;
+        TExtChangeCallbacks cb;
+        cb.Status = [&](const QString& s) { statuses << s; };
+        const TExtChangeResult r = RunExtChange(o, cb);
+        QFile::setPermissions(tree.Path("T/bak"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_EQ(statuses.size(), 3);
+        EXPECT_EQ(statuses[0], QStringLiteral("备份文件失败，请重试！ ") + QString::number(EACCES));
+        EXPECT_EQ(statuses[1], QStringLiteral("命名成功，已经重命名 1 个文件，持续执行... "));
+        EXPECT_EQ(r.BackupFailures, 1);
+        EXPECT_EQ(r.Items.front().BackupCode, EACCES);
+        EXPECT_TRUE(QFile::exists(tree.Path("T/a.jpg")));
+    });
 }
 
 TEST(ExtChangeRun, UnreadableSubFolderIsCounted) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
-    TExtTree tree;
-    tree.File("S/a.tbi");
-    tree.File("S/locked/b.tbi");
-    QFile::setPermissions(tree.Path("S/locked"), QFileDevice::WriteOwner);
-    TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, false, "bak"};
-    const TExtChangeResult r = RunExtChange(o);
-    QFile::setPermissions(tree.Path("S/locked"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    ASSERT_TRUE(r.Listed) << r.ListError.toStdString();
-    EXPECT_EQ(r.SkippedFolders, QStringList{tree.Path("S/locked")});
-    EXPECT_FALSE(r.Clean());
-    EXPECT_EQ(
-        r.LastStatus,
-        QStringLiteral("处理完毕，已经重命名 1 个文件！ 其中 1 个子文件夹无法读取，其中的文件未处理。"));
-    EXPECT_EQ(tree.Snapshot(), tree.Expected({"T/a.jpg:S/a.tbi", "S/locked/b.tbi"}));
+    // Root reads every folder: the check runs as an ordinary user.
+    ExpectAsOrdinaryUser([] {
+        TExtTree tree;
+        tree.File("S/a.tbi");
+        tree.File("S/locked/b.tbi");
+        QFile::setPermissions(tree.Path("S/locked"), QFileDevice::WriteOwner);
+        TExtChangeOptions o{"*.TBI", "*.JPG", tree.Path("S"), tree.Path("T"), true, false, "bak"};
+        const TExtChangeResult r = RunExtChange(o);
+        QFile::setPermissions(tree.Path("S/locked"),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        ASSERT_TRUE(r.Listed) << r.ListError.toStdString();
+        EXPECT_EQ(r.SkippedFolders, QStringList{tree.Path("S/locked")});
+        EXPECT_FALSE(r.Clean());
+        EXPECT_EQ(
+            r.LastStatus,
+            QStringLiteral("处理完毕，已经重命名 1 个文件！ 其中 1 个子文件夹无法读取，其中的文件未处理。"));
+        EXPECT_EQ(tree.Snapshot(), tree.Expected({"T/a.jpg:S/a.tbi", "S/locked/b.tbi"}));
+    });
 }
 
 struct TListFailCase {

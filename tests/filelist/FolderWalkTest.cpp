@@ -1,6 +1,7 @@
 // Walking one folder on disk: sub-folders, the display budget, exclusions, symbolic
 // links, folders that cannot be walked, and the order of the names.
 #include "filelist/FolderWalk.h"
+#include "OrdinaryUser.h"
 #include "PipeUnblocker.h"
 #include "TreeFixture.h"
 #include "filelist/Imgfile.h"
@@ -17,22 +18,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Runs `body` in a child process without the super-user's rights when the tests run as
-// root, else right here. The result is `body`'s, -1 when the child could not run it.
-int RunAsOrdinaryUser(const std::function<int()>& body) {
-    if (geteuid() != 0) return body();
-    const pid_t pid = fork();
-    if (pid < 0) return -1;
-    if (pid == 0) {
-        const uid_t nobody = 65534;
-        if (setgid(nobody) != 0 || setuid(nobody) != 0) _exit(2);
-        _exit(body());
-    }
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-    return WEXITSTATUS(status);
-}
 
 QSet<QString> NamesOf(const TImgFileList& list) {
     QSet<QString> names;

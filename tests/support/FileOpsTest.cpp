@@ -1,4 +1,5 @@
 #include "support/FileOps.h"
+#include "OrdinaryUser.h"
 #include "support/SaveFile.h"
 #include "support/TmpfsMount.h"
 
@@ -342,17 +343,22 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, MoveKilledTest, ::testing::Bool(),
                          [](const auto& info) { return std::string(info.param ? "Named" : "Unnamed"); });
 
 TEST_F(FileOpsTest, MoveFileByCopyKeepsSourceWhenItCannotGo) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root removes files from read-only folders";
-    WriteFile(Path("locked/a.tbi"), "stays");
-    QDir().mkpath(Path("out"));
-    QFile::setPermissions(Path("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    int code = 0;
-    EXPECT_FALSE(MoveFileByCopy(Path("locked/a.tbi"), Path("out/a.jpg"), code));
-    QFile::setPermissions(Path("locked"),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(code, EACCES);
-    EXPECT_EQ(ReadFile(Path("locked/a.tbi")), "stays");
-    EXPECT_FALSE(QFileInfo::exists(Path("out/a.jpg"))); // the copy is taken back
+    // Root removes files from read-only folders: the check runs as an ordinary user.
+    ExpectAsOrdinaryUser([] {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString locked = dir.path() + "/locked", out = dir.path() + "/out";
+        WriteFile(locked + "/a.tbi", "stays");
+        QDir().mkpath(out);
+        QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        int code = 0;
+        EXPECT_FALSE(MoveFileByCopy(locked + "/a.tbi", out + "/a.jpg", code));
+        QFile::setPermissions(locked,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(code, EACCES);
+        EXPECT_EQ(ReadFile(locked + "/a.tbi"), "stays");
+        EXPECT_FALSE(QFileInfo::exists(out + "/a.jpg")); // the copy is taken back
+    });
 }
 
 TEST_F(FileOpsTest, CopyFileReplace) {

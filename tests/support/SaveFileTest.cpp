@@ -1,4 +1,5 @@
 #include "support/SaveFile.h"
+#include "OrdinaryUser.h"
 #include "support/FileOps.h"
 #include "support/TmpfsMount.h"
 
@@ -135,19 +136,30 @@ class SaveFileBlockedTest : public SaveFileTest, public ::testing::WithParamInte
 
 TEST_P(SaveFileBlockedTest, FailsWithAReasonAndTouchesNothing) {
     const TBlockedCase& c = GetParam();
-    if (c.NeedsNonRoot && ::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    c.Prepare(FDir.path());
-    const QStringList before =
-        QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    QString err;
-    EXPECT_FALSE(WriteFileAtomic(Path(c.Target), "new", err));
-    EXPECT_FALSE(err.isEmpty());
-    const auto write = [](QIODevice& out, QString&) { return out.write("new") == 3; };
-    EXPECT_FALSE(WriteFileAtomic(Path(c.Target), write, err));
-    EXPECT_FALSE(err.isEmpty());
-    EXPECT_EQ(QDir(FDir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-    QFile::setPermissions(FDir.path(),
-                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const auto check = [&c](const QString& folder) {
+        c.Prepare(folder);
+        const QStringList before =
+            QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QString err;
+        EXPECT_FALSE(WriteFileAtomic(folder + '/' + c.Target, "new", err));
+        EXPECT_FALSE(err.isEmpty());
+        const auto write = [](QIODevice& out, QString&) { return out.write("new") == 3; };
+        EXPECT_FALSE(WriteFileAtomic(folder + '/' + c.Target, write, err));
+        EXPECT_FALSE(err.isEmpty());
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    };
+    if (!c.NeedsNonRoot) {
+        check(FDir.path());
+        return;
+    }
+    // Root writes into read-only folders: the check runs as an ordinary user.
+    ExpectAsOrdinaryUser([&] {
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        check(dir.path());
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P(
