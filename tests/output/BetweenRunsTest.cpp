@@ -1,10 +1,10 @@
 // What one run leaves for the next: numbered outputs that are the only copies of photos are
 // never written over, outputs of the same template are passed over rather than stamped
 // again, an interrupted commit is finished, and the error list says what the last run did.
+#include "FolderLockProbe.h"
 #include "output/ErrorList.h"
 #include "output/OutputRun.h"
 #include "output/StampRecord.h"
-#include "support/FolderLock.h"
 #include "testsupport/TestMarks.h"
 #include "testsupport/TestPhotos.h"
 
@@ -190,30 +190,12 @@ TEST_F(BetweenRunsTest, ARunRefusesAFolderAnotherRunWritesInto) {
     plan.Options.UDRename = true;
     ListFolder();
     plan.WaitForFolders = false;
-    // Another process holds the photo folder: the lock is taken in a child, as a second
-    // program folder's run would hold it.
-    int ready[2];
-    ASSERT_EQ(::pipe(ready), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        TFolderLock held;
-        bool busy = false;
-        QString err;
-        const bool ok = held.TryLock(src, busy, err);
-        char c = ok ? '1' : '0';
-        (void)!::write(ready[1], &c, 1);
-        ::pause();
-        ::_exit(0);
-    }
-    char c = 0;
-    ASSERT_EQ(::read(ready[0], &c, 1), 1);
-    ASSERT_EQ(c, '1');
+    // Another process holds the photo folder, as a second program folder's run would.
+    TLockHeldElsewhere other(src);
+    ASSERT_TRUE(other.Held());
     const QByteArray before = ReadBytes(src + "a.jpg");
     const TRunResult r = Run();
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    other.Drop();
     EXPECT_TRUE(r.Refused);
     EXPECT_EQ(QDir::cleanPath(r.RefusedFolder), QDir::cleanPath(src));
     EXPECT_TRUE(r.StopMessage.contains(QDir::toNativeSeparators(QDir::cleanPath(src))))

@@ -1,6 +1,7 @@
 // Locks on folders themselves: held against other processes, counted within this one,
 // and nothing ever created in the folder.
 #include "support/FolderLock.h"
+#include "FolderLockProbe.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,23 +15,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Whether another process can take the lock on `folder` now (exclusive or shared). The
-// child locks by hand: a forked copy of this process would believe it held what we hold.
-bool OtherProcessCanLock(const QString& folder, bool shared) {
-    const QByteArray path = QFile::encodeName(folder);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) ::_exit(2);
-        ::_exit(::flock(fd, (shared ? LOCK_SH : LOCK_EX) | LOCK_NB) == 0 ? 0 : errno == EWOULDBLOCK ? 1 : 2);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_NE(WEXITSTATUS(status), 2) << "the lock could not be tried at all";
-    return WEXITSTATUS(status) == 0;
-}
 
 TEST(FolderLock, HeldAgainstOtherProcessesCountedWithinThisOne) {
     QTemporaryDir dir;
